@@ -1,0 +1,95 @@
+// Lookups: output position -> source position. The first test that holds
+// decides the section. Differences are formed wide and the rounded products
+// added with saturation, which gives the plain 32-bit (or 64-bit) result
+// wherever that does not overflow and the type's limit where it would.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <tuple>
+
+#include "integer_arithmetic.h"
+#include "velocitor/core.h"
+
+using namespace velocitor::detail;
+
+namespace {
+
+enum class Section { Before, RampUp, FullSpeed, RampDown, After };
+
+const char* SectionName(Section section) {
+    switch (section) {
+        case Section::Before: return "before";
+        case Section::RampUp: return "ramp up";
+        case Section::FullSpeed: return "full speed";
+        case Section::RampDown: return "ramp down";
+        case Section::After: return "after";
+    }
+    return "";
+}
+
+template <typename T>
+T ClampTo(std::int64_t v) {
+    if (v > MaxOf<T>()) return MaxOf<T>();
+    if (v < MinOf<T>()) return MinOf<T>();
+    return static_cast<T>(v);
+}
+
+// base + (T)round(steps * speed), saturated to T.
+template <typename T>
+T Advance(T base, double steps, double speed) {
+    const auto offset = SaturatingTruncate<std::int64_t>(std::round(steps * speed));
+    return ClampTo<T>(SaturatingAdd<std::int64_t>(base, offset));
+}
+
+// base - (T)round(steps * speed), saturated to T.
+template <typename T>
+T Retreat(T base, double steps, double speed) {
+    const auto offset = SaturatingTruncate<std::int64_t>(std::round(steps * speed));
+    return ClampTo<T>(SaturatingSub<std::int64_t>(base, offset));
+}
+
+struct Lookup {
+    Section section;
+    std::int64_t source;
+    double multiplier;
+};
+
+template <typename T>
+Lookup Locate(const RampTimeline<T>& t, T n, const VelocitorCore& core, double downAverage) {
+    const double S = core.startMultiplier;
+    const double F = core.fullMultiplier;
+    const double E = core.endMultiplier;
+    if (n < t.upStartOut) return {Section::Before, Advance<T>(0, static_cast<double>(n), S), S};
+    if (n > t.downEndOut) {
+        // n > downEndOut, so n - 1 cannot underflow.
+        const double steps = DifferenceAsDouble<std::int64_t>(std::int64_t{n} - 1, t.downEndOut);
+        return {Section::After, Advance<T>(t.afterStartIn, steps, E), E};
+    }
+    if (t.fullStartOut <= n && n <= t.fullEndOut) {
+        const double steps = DifferenceAsDouble<std::int64_t>(n, t.fullStartOut);
+        return {Section::FullSpeed, Advance<T>(t.fullStartIn, steps, F), F};
+    }
+    if (n <= t.upEndOut) {
+        const double factor = GetCurrentMultiplier(n, t.upStartOut, t.upEndOut, S, core.upAverageMultiplier);
+        const double steps = DifferenceAsDouble<std::int64_t>(n, t.upStartOut);
+        return {Section::RampUp, Advance<T>(t.upStartIn, steps, factor),
+                GetCurrentMultiplier(n, t.upStartOut, t.upEndOut, S, F)};
+    }
+    // The ramp down is mirrored from its end, its factor running from the
+    // down average at its first position to E at its last.
+    const double m = GetCurrentMultiplier(n, t.downStartOut, t.downEndOut, E, downAverage);
+    const double steps = DifferenceAsDouble<std::int64_t>(t.downEndOut, n);
+    return {Section::RampDown, Retreat<T>(t.downEndIn, steps, downAverage + E - m),
+            F + E - GetCurrentMultiplier(n, t.downStartOut, t.downEndOut, E, F)};
+}
+
+}  // namespace
+
+std::tuple<int, double, std::string> VelocitorCore::GetAdjustedFrameProperties(std::int32_t n) const {
+    const Lookup found = Locate<std::int32_t>(frameTimeline, n, *this, downFrameAverageMultiplier);
+    return {static_cast<int>(found.source), found.multiplier, SectionName(found.section)};
+}
+
+std::int64_t VelocitorCore::GetAdjustedSampleNumber(std::int64_t s) const {
+    return Locate<std::int64_t>(sampleTimeline, s, *this, downSampleAverageMultiplier).source;
+}
