@@ -1,0 +1,428 @@
+// Stand-in for the public plugin interface of the AviSynth+ frame server.
+//
+// It declares what a class-based filter plugin uses, under the interface's own
+// names and signatures, so that a plugin compiles unchanged against this file
+// or against the real SDK header. Like the real interface, the value and
+// handle types (AVSValue, PClip, PVideoFrame, VideoInfo's helpers) are inline
+// wrappers that reach the host through the linkage table the plugin stores in
+// AVS_linkage when the host calls AvisynthPluginInit3: a plugin that forgets
+// to store it crashes here as it would in the real host. The minimal host in
+// host/ provides the table.
+#ifndef VELOCITOR_STANDIN_AVISYNTH_H
+#define VELOCITOR_STANDIN_AVISYNTH_H
+
+#include <cstdint>
+
+#if !defined(_WIN32)
+#  ifndef __stdcall
+#    define __stdcall
+#  endif
+#  ifndef __cdecl
+#    define __cdecl
+#  endif
+#  ifndef __declspec
+#    define __declspec(x)
+#  endif
+#endif
+
+enum {
+    AVISYNTH_CLASSIC_INTERFACE_VERSION = 6,
+    // Frame properties and MakePropertyWritable are the newest features declared here.
+    AVISYNTH_INTERFACE_VERSION = 9
+};
+
+enum {
+    SAMPLE_INT8 = 1 << 0,
+    SAMPLE_INT16 = 1 << 1,
+    SAMPLE_INT24 = 1 << 2,
+    SAMPLE_INT32 = 1 << 3,
+    SAMPLE_FLOAT = 1 << 4
+};
+
+enum CachePolicyHint {
+    CACHE_AUDIO = 50,
+    CACHE_GETCHILD_AUDIO_MODE = 202,
+    CACHE_GETCHILD_AUDIO_SIZE = 203,
+    CACHE_GETCHILD_COST = 220,
+    CACHE_COST_ZERO = 221,
+    CACHE_COST_UNIT = 222,
+    CACHE_COST_LOW = 223,
+    CACHE_COST_MED = 224,
+    CACHE_COST_HI = 225,
+    CACHE_GETCHILD_THREAD_MODE = 240,
+    CACHE_THREAD_UNSAFE = 241,
+    CACHE_THREAD_CLASS = 242,
+    CACHE_THREAD_SAFE = 243,
+    CACHE_THREAD_OWN = 244,
+    CACHE_GETCHILD_ACCESS_COST = 260,
+    CACHE_ACCESS_RAND = 261,
+    CACHE_ACCESS_SEQ0 = 262,
+    CACHE_ACCESS_SEQ1 = 263,
+    CACHE_GET_MTMODE = 509,
+    CACHE_IS_CACHE_REQ = 500,
+    CACHE_IS_CACHE_ANS = 501,
+    CACHE_IS_MTGUARD_REQ = 502,
+    CACHE_IS_MTGUARD_ANS = 503
+};
+
+enum MtMode {
+    MT_INVALID = 0,
+    MT_NICE_FILTER = 1,
+    MT_MULTI_INSTANCE = 2,
+    MT_SERIALIZED = 3
+};
+
+enum AVSPropTypes {
+    PROPTYPE_UNSET = 'u',
+    PROPTYPE_INT = 'i',
+    PROPTYPE_FLOAT = 'f',
+    PROPTYPE_DATA = 's',
+    PROPTYPE_CLIP = 'c',
+    PROPTYPE_FRAME = 'v'
+};
+
+enum AVSGetPropErrors {
+    GETPROPERROR_SUCCESS = 0,
+    GETPROPERROR_UNSET = 1,
+    GETPROPERROR_TYPE = 2,
+    GETPROPERROR_ERROR = 3,
+    GETPROPERROR_INDEX = 4
+};
+
+enum AVSPropAppendMode {
+    PROPAPPENDMODE_REPLACE = 0,
+    PROPAPPENDMODE_APPEND = 1,
+    PROPAPPENDMODE_TOUCH = 2
+};
+
+class AVSValue;
+class IClip;
+class PClip;
+class PVideoFrame;
+class IScriptEnvironment;
+class VideoFrame;  // defined by the host
+struct VideoInfo;
+struct AVSMap;     // defined by the host
+
+// The host's services for the inline wrappers below, one entry per wrapper.
+// Member-function pointers, so the host implements them as members with
+// access to the private representation.
+struct AVS_Linkage {
+    int Size;
+
+    // VideoInfo
+    bool (VideoInfo::*VideoInfo_HasVideo)() const;
+    bool (VideoInfo::*VideoInfo_HasAudio)() const;
+    int (VideoInfo::*VideoInfo_AudioChannels)() const;
+    int (VideoInfo::*VideoInfo_SampleType)() const;
+    int (VideoInfo::*VideoInfo_BytesPerChannelSample)() const;
+    int (VideoInfo::*VideoInfo_BytesPerAudioSample)() const;
+    int64_t (VideoInfo::*VideoInfo_AudioSamplesFromFrames)(int frames) const;
+    int (VideoInfo::*VideoInfo_FramesFromAudioSamples)(int64_t samples) const;
+
+    // PClip
+    void (PClip::*PClip_InitEmpty)();
+    void (PClip::*PClip_InitFromClip)(IClip* clip);
+    void (PClip::*PClip_InitCopy)(const PClip& other);
+    void (PClip::*PClip_Destroy)();
+    void (PClip::*PClip_Assign)(const PClip& other);
+    IClip* (PClip::*PClip_Get)() const;
+
+    // PVideoFrame
+    void (PVideoFrame::*PVideoFrame_InitEmpty)();
+    void (PVideoFrame::*PVideoFrame_InitFromFrame)(VideoFrame* frame);
+    void (PVideoFrame::*PVideoFrame_InitCopy)(const PVideoFrame& other);
+    void (PVideoFrame::*PVideoFrame_Destroy)();
+    void (PVideoFrame::*PVideoFrame_Assign)(const PVideoFrame& other);
+    VideoFrame* (PVideoFrame::*PVideoFrame_Get)() const;
+
+    // AVSValue
+    void (AVSValue::*AVSValue_InitVoid)();
+    void (AVSValue::*AVSValue_InitClip)(IClip* clip);
+    void (AVSValue::*AVSValue_InitBool)(bool b);
+    void (AVSValue::*AVSValue_InitInt)(int i);
+    void (AVSValue::*AVSValue_InitLong)(int64_t l);
+    void (AVSValue::*AVSValue_InitFloat)(float f);
+    void (AVSValue::*AVSValue_InitDouble)(double d);
+    void (AVSValue::*AVSValue_InitString)(const char* s);
+    void (AVSValue::*AVSValue_InitArray)(const AVSValue* values, int size);
+    void (AVSValue::*AVSValue_InitCopy)(const AVSValue& other);
+    void (AVSValue::*AVSValue_Destroy)();
+    void (AVSValue::*AVSValue_Assign)(const AVSValue& other);
+    bool (AVSValue::*AVSValue_IsType)(char type) const;
+    PClip (AVSValue::*AVSValue_AsClip)() const;
+    bool (AVSValue::*AVSValue_AsBool)(bool def) const;
+    int (AVSValue::*AVSValue_AsInt)(int def) const;
+    int64_t (AVSValue::*AVSValue_AsLong)(int64_t def) const;
+    double (AVSValue::*AVSValue_AsDouble)(double def) const;
+    const char* (AVSValue::*AVSValue_AsString)(const char* def) const;
+    int (AVSValue::*AVSValue_ArraySize)() const;
+    const AVSValue& (AVSValue::*AVSValue_Element)(int index) const;
+};
+
+// Defined by each plugin (and by the host program), set from the vectors
+// passed to AvisynthPluginInit3.
+extern const AVS_Linkage* AVS_linkage;
+
+struct VideoInfo {
+    int width;
+    int height;
+    unsigned fps_numerator;
+    unsigned fps_denominator;
+    int num_frames;
+    int pixel_type;
+    int audio_samples_per_second;
+    int sample_type;
+    int64_t num_audio_samples;
+    int nchannels;
+    int image_type;
+
+    bool HasVideo() const { return (this->*(AVS_linkage->VideoInfo_HasVideo))(); }
+    bool HasAudio() const { return (this->*(AVS_linkage->VideoInfo_HasAudio))(); }
+    int AudioChannels() const { return (this->*(AVS_linkage->VideoInfo_AudioChannels))(); }
+    int SampleType() const { return (this->*(AVS_linkage->VideoInfo_SampleType))(); }
+    int BytesPerChannelSample() const { return (this->*(AVS_linkage->VideoInfo_BytesPerChannelSample))(); }
+    int BytesPerAudioSample() const { return (this->*(AVS_linkage->VideoInfo_BytesPerAudioSample))(); }
+    int64_t AudioSamplesFromFrames(int frames) const {
+        return (this->*(AVS_linkage->VideoInfo_AudioSamplesFromFrames))(frames);
+    }
+    int FramesFromAudioSamples(int64_t samples) const {
+        return (this->*(AVS_linkage->VideoInfo_FramesFromAudioSamples))(samples);
+    }
+
+    // Implementations, provided by the host.
+    bool HostHasVideo() const;
+    bool HostHasAudio() const;
+    int HostAudioChannels() const;
+    int HostSampleType() const;
+    int HostBytesPerChannelSample() const;
+    int HostBytesPerAudioSample() const;
+    int64_t HostAudioSamplesFromFrames(int frames) const;
+    int HostFramesFromAudioSamples(int64_t samples) const;
+};
+
+// Reference-counted handle to a video frame.
+class PVideoFrame {
+public:
+    PVideoFrame() { (this->*(AVS_linkage->PVideoFrame_InitEmpty))(); }
+    PVideoFrame(VideoFrame* frame) { (this->*(AVS_linkage->PVideoFrame_InitFromFrame))(frame); }
+    PVideoFrame(const PVideoFrame& other) { (this->*(AVS_linkage->PVideoFrame_InitCopy))(other); }
+    PVideoFrame& operator=(const PVideoFrame& other) {
+        (this->*(AVS_linkage->PVideoFrame_Assign))(other);
+        return *this;
+    }
+    ~PVideoFrame() { (this->*(AVS_linkage->PVideoFrame_Destroy))(); }
+    VideoFrame* operator->() const { return (this->*(AVS_linkage->PVideoFrame_Get))(); }
+    operator void*() const { return (this->*(AVS_linkage->PVideoFrame_Get))(); }
+    bool operator!() const { return (this->*(AVS_linkage->PVideoFrame_Get))() == nullptr; }
+
+    // Implementations, provided by the host.
+    void HostInitEmpty();
+    void HostInitFromFrame(VideoFrame* frame);
+    void HostInitCopy(const PVideoFrame& other);
+    void HostDestroy();
+    void HostAssign(const PVideoFrame& other);
+    VideoFrame* HostGet() const;
+
+private:
+    VideoFrame* frame_;
+};
+
+// The clip interface that the host calls and that a filter implements.
+class IClip {
+    friend class PClip;
+    friend class AVSValue;
+
+public:
+    IClip() : refcnt(0) {}
+    virtual int __stdcall GetVersion() { return AVISYNTH_INTERFACE_VERSION; }
+    virtual PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) = 0;
+    virtual bool __stdcall GetParity(int n) = 0;
+    virtual void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) = 0;
+    virtual int __stdcall SetCacheHints(int cachehints, int frame_range) = 0;
+    virtual const VideoInfo& __stdcall GetVideoInfo() = 0;
+    virtual __stdcall ~IClip() {}
+
+    // Reference count, maintained by the host through PClip and AVSValue.
+    long refcnt;
+};
+
+// Reference-counted handle to a clip.
+class PClip {
+public:
+    PClip() { (this->*(AVS_linkage->PClip_InitEmpty))(); }
+    PClip(IClip* clip) { (this->*(AVS_linkage->PClip_InitFromClip))(clip); }
+    PClip(const PClip& other) { (this->*(AVS_linkage->PClip_InitCopy))(other); }
+    PClip& operator=(const PClip& other) {
+        (this->*(AVS_linkage->PClip_Assign))(other);
+        return *this;
+    }
+    ~PClip() { (this->*(AVS_linkage->PClip_Destroy))(); }
+    IClip* operator->() const { return (this->*(AVS_linkage->PClip_Get))(); }
+    operator void*() const { return (this->*(AVS_linkage->PClip_Get))(); }
+    bool operator!() const { return (this->*(AVS_linkage->PClip_Get))() == nullptr; }
+
+    // Implementations, provided by the host.
+    void HostInitEmpty();
+    void HostInitFromClip(IClip* clip);
+    void HostInitCopy(const PClip& other);
+    void HostDestroy();
+    void HostAssign(const PClip& other);
+    IClip* HostGet() const;
+
+private:
+    IClip* clip_;
+};
+
+// A script value: void, clip, bool, int, long, float, double, string or array.
+class AVSValue {
+public:
+    AVSValue() { (this->*(AVS_linkage->AVSValue_InitVoid))(); }
+    AVSValue(IClip* c) { (this->*(AVS_linkage->AVSValue_InitClip))(c); }
+    AVSValue(const PClip& c) { (this->*(AVS_linkage->AVSValue_InitClip))(c.operator->()); }
+    AVSValue(bool b) { (this->*(AVS_linkage->AVSValue_InitBool))(b); }
+    AVSValue(int i) { (this->*(AVS_linkage->AVSValue_InitInt))(i); }
+    AVSValue(int64_t l) { (this->*(AVS_linkage->AVSValue_InitLong))(l); }
+    AVSValue(float f) { (this->*(AVS_linkage->AVSValue_InitFloat))(f); }
+    AVSValue(double d) { (this->*(AVS_linkage->AVSValue_InitDouble))(d); }
+    AVSValue(const char* s) { (this->*(AVS_linkage->AVSValue_InitString))(s); }
+    AVSValue(const AVSValue* values, int size) { (this->*(AVS_linkage->AVSValue_InitArray))(values, size); }
+    AVSValue(const AVSValue& other) { (this->*(AVS_linkage->AVSValue_InitCopy))(other); }
+    ~AVSValue() { (this->*(AVS_linkage->AVSValue_Destroy))(); }
+    AVSValue& operator=(const AVSValue& other) {
+        (this->*(AVS_linkage->AVSValue_Assign))(other);
+        return *this;
+    }
+
+    bool Defined() const { return !(this->*(AVS_linkage->AVSValue_IsType))('v'); }
+    bool IsClip() const { return (this->*(AVS_linkage->AVSValue_IsType))('c'); }
+    bool IsBool() const { return (this->*(AVS_linkage->AVSValue_IsType))('b'); }
+    bool IsInt() const { return (this->*(AVS_linkage->AVSValue_IsType))('i'); }
+    bool IsLongStrict() const { return (this->*(AVS_linkage->AVSValue_IsType))('l'); }
+    bool IsFloat() const { return (this->*(AVS_linkage->AVSValue_IsType))('f'); }
+    bool IsString() const { return (this->*(AVS_linkage->AVSValue_IsType))('s'); }
+    bool IsArray() const { return (this->*(AVS_linkage->AVSValue_IsType))('a'); }
+
+    PClip AsClip() const { return (this->*(AVS_linkage->AVSValue_AsClip))(); }
+    bool AsBool(bool def) const { return (this->*(AVS_linkage->AVSValue_AsBool))(def); }
+    int AsInt(int def) const { return (this->*(AVS_linkage->AVSValue_AsInt))(def); }
+    int64_t AsLong(int64_t def) const { return (this->*(AVS_linkage->AVSValue_AsLong))(def); }
+    double AsFloat(float def) const { return (this->*(AVS_linkage->AVSValue_AsDouble))(def); }
+    double AsDblDef(double def) const { return (this->*(AVS_linkage->AVSValue_AsDouble))(def); }
+    float AsFloatf(float def) const { return static_cast<float>((this->*(AVS_linkage->AVSValue_AsDouble))(def)); }
+    const char* AsString(const char* def) const { return (this->*(AVS_linkage->AVSValue_AsString))(def); }
+    int ArraySize() const { return (this->*(AVS_linkage->AVSValue_ArraySize))(); }
+    const AVSValue& operator[](int index) const { return (this->*(AVS_linkage->AVSValue_Element))(index); }
+
+    // Implementations, provided by the host.
+    void HostInitVoid();
+    void HostInitClip(IClip* clip);
+    void HostInitBool(bool b);
+    void HostInitInt(int i);
+    void HostInitLong(int64_t l);
+    void HostInitFloat(float f);
+    void HostInitDouble(double d);
+    void HostInitString(const char* s);
+    void HostInitArray(const AVSValue* values, int size);
+    void HostInitCopy(const AVSValue& other);
+    void HostDestroy();
+    void HostAssign(const AVSValue& other);
+    bool HostIsType(char type) const;
+    PClip HostAsClip() const;
+    bool HostAsBool(bool def) const;
+    int HostAsInt(int def) const;
+    int64_t HostAsLong(int64_t def) const;
+    double HostAsDouble(double def) const;
+    const char* HostAsString(const char* def) const;
+    int HostArraySize() const;
+    const AVSValue& HostElement(int index) const;
+
+private:
+    short type_;
+    short array_size_;
+    union {
+        IClip* clip_;
+        bool boolean_;
+        int integer_;
+        int64_t longlong_;
+        float floating_pt_;
+        double double_pt_;
+        const char* string_;
+        const AVSValue* array_;
+    };
+};
+
+// The error a script sees. The host keeps `msg` alive.
+class AvisynthError {
+public:
+    AvisynthError(const char* message) : msg(message) {}
+    const char* const msg;
+};
+
+// The host's services to a plugin.
+class IScriptEnvironment {
+public:
+    virtual __stdcall ~IScriptEnvironment() {}
+
+    typedef AVSValue(__cdecl* ApplyFunc)(AVSValue args, void* user_data, IScriptEnvironment* env);
+
+    // Throws AvisynthError when the host's interface is older than `version`.
+    virtual void __stdcall CheckVersion(int version = AVISYNTH_INTERFACE_VERSION) = 0;
+    virtual int __stdcall GetCPUFlags() = 0;
+    virtual char* __stdcall SaveString(const char* s, int length = -1) = 0;
+    virtual char* Sprintf(const char* fmt, ...) = 0;
+    // Raises AvisynthError with the formatted text; does not return.
+    virtual void ThrowError(const char* fmt, ...) = 0;
+    virtual void __stdcall AddFunction(const char* name, const char* params, ApplyFunc apply, void* user_data) = 0;
+    virtual bool __stdcall FunctionExists(const char* name) = 0;
+    virtual AVSValue __stdcall Invoke(const char* name, const AVSValue args, const char* const* arg_names = 0) = 0;
+    virtual AVSValue __stdcall GetVar(const char* name) = 0;
+    virtual bool __stdcall SetVar(const char* name, const AVSValue& val) = 0;
+    virtual bool __stdcall SetGlobalVar(const char* name, const AVSValue& val) = 0;
+    virtual PVideoFrame __stdcall NewVideoFrame(const VideoInfo& vi, int align = 64) = 0;
+    virtual bool __stdcall MakeWritable(PVideoFrame* pvf) = 0;
+
+    // Frame properties (interface version 8 and later).
+    virtual const AVSMap* __stdcall getFramePropsRO(const PVideoFrame& frame) = 0;
+    virtual AVSMap* __stdcall getFramePropsRW(PVideoFrame& frame) = 0;
+    virtual int __stdcall propNumKeys(const AVSMap* map) = 0;
+    virtual const char* __stdcall propGetKey(const AVSMap* map, int index) = 0;
+    virtual int __stdcall propNumElements(const AVSMap* map, const char* key) = 0;
+    virtual char __stdcall propGetType(const AVSMap* map, const char* key) = 0;
+    virtual int64_t __stdcall propGetInt(const AVSMap* map, const char* key, int index, int* error) = 0;
+    virtual double __stdcall propGetFloat(const AVSMap* map, const char* key, int index, int* error) = 0;
+    virtual const char* __stdcall propGetData(const AVSMap* map, const char* key, int index, int* error) = 0;
+    virtual int __stdcall propGetDataSize(const AVSMap* map, const char* key, int index, int* error) = 0;
+    virtual int __stdcall propDeleteKey(AVSMap* map, const char* key) = 0;
+    virtual int __stdcall propSetInt(AVSMap* map, const char* key, int64_t i, int append) = 0;
+    virtual int __stdcall propSetFloat(AVSMap* map, const char* key, double d, int append) = 0;
+    virtual int __stdcall propSetData(AVSMap* map, const char* key, const char* d, int length, int append) = 0;
+
+    // Interface version 9 and later: gives the handle its own property set,
+    // sharing the pixels.
+    virtual bool __stdcall MakePropertyWritable(PVideoFrame* pvf) = 0;
+};
+
+// A filter with one child clip: keeps `child` and a copy `vi` of its
+// properties and passes every operation through unless overridden.
+class GenericVideoFilter : public IClip {
+protected:
+    PClip child;
+    VideoInfo vi;
+
+public:
+    GenericVideoFilter(PClip _child) : child(_child) { vi = child->GetVideoInfo(); }
+    PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override { return child->GetFrame(n, env); }
+    void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override {
+        child->GetAudio(buf, start, count, env);
+    }
+    const VideoInfo& __stdcall GetVideoInfo() override { return vi; }
+    bool __stdcall GetParity(int n) override { return child->GetParity(n); }
+    int __stdcall SetCacheHints(int cachehints, int frame_range) override {
+        (void)cachehints;
+        (void)frame_range;
+        return 0;
+    }
+};
+
+#endif  // VELOCITOR_STANDIN_AVISYNTH_H
