@@ -366,6 +366,10 @@ public:
 
     typedef AVSValue(__cdecl* ApplyFunc)(AVSValue args, void* user_data, IScriptEnvironment* env);
 
+    // Thrown by Invoke when no function has the name, and by GetVar when no
+    // variable has it.
+    class NotFound {};
+
     // Throws AvisynthError when the host's interface is older than `version`.
     virtual void __stdcall CheckVersion(int version = AVISYNTH_INTERFACE_VERSION) = 0;
     virtual int __stdcall GetCPUFlags() = 0;
