@@ -1,0 +1,40 @@
+// Retimes the typical request through the installed library and checks the
+// answers a user would look at first. Exits non-zero on any difference.
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include <velocitor/core.h>
+
+int main() {
+    int failures = 0;
+    auto expect = [&failures](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "wrong: %s\n", what);
+            ++failures;
+        }
+    };
+
+    const VelocitorCore core(240, 48, 191, 24.0, 1.0, 1.0, 1.0, 2.0, 1.0, 2000);
+    expect(core.outputFrameCount == 180, "output frame count");
+    expect(core.outputSampleCount == 360000, "output sample count");
+    const auto [frame, multiplier, section] = core.GetAdjustedFrameProperties(100);
+    expect(frame == 141 && multiplier == 2.0 && section == "full speed", "output frame 100");
+    expect(core.GetAdjustedSampleNumber(143999) == 167999, "output sample 143999");
+    expect(CalculateRampInputCount(0, 24, 1.0, 2.0) == 36, "CalculateRampInputCount");
+    expect(GetCurrentMultiplier(5, 0, 10, 1.0, 2.0) == 1.5, "GetCurrentMultiplier");
+    expect(ScaleToRange(-10, 0, 10, 1.0, 2.0) == 0.0, "ScaleToRange");
+
+    // The error crosses the library boundary as std::invalid_argument.
+    try {
+        VelocitorCore(240, 48, 100, 24.0, 1.0, 1.0, 1.0, 2.0, 1.0, 2000);
+        expect(false, "overlapping ramps accepted");
+    } catch (const std::invalid_argument& error) {
+        expect(std::string(error.what()).find("at least 73 frames apart") != std::string::npos,
+               "overlap message");
+    }
+
+    std::printf("velocitor consumer: %d failure(s)\n", failures);
+    return failures == 0 ? 0 : 1;
+}
