@@ -76,22 +76,35 @@ bool RampsInterpolate(const RampTimeline<T>& t, double S, double F, double E) {
 void CheckFrameLanding(const Arguments& a, const VelocitorCore& core) {
     const auto& t = core.frameTimeline;
     if (!RampsInterpolate(t, core.startMultiplier, core.fullMultiplier, core.endMultiplier)) return;
-    auto frameAt = [&](std::int32_t n) { return std::get<0>(core.GetAdjustedFrameProperties(n)); };
-    auto expect = [&](const char* what, std::int32_t n, std::int32_t wanted) {
-        const int got = frameAt(n);
-        if (got != wanted)
+    auto expect = [&](const char* what, std::int32_t n, std::int32_t wanted, const char* section) {
+        const auto [got, multiplier, gotSection] = core.GetAdjustedFrameProperties(n);
+        (void)multiplier;
+        if (got != wanted || gotSection != section)
             Fail(a, std::string("frame landing ") + what + ": output " + std::to_string(n) + " gives " +
-                        std::to_string(got) + ", want " + std::to_string(wanted));
+                        std::to_string(got) + " \"" + gotSection + "\", want " + std::to_string(wanted) + " \"" +
+                        section + "\"");
     };
-    expect("upStartOut -> first_frame", t.upStartOut, a.firstFrame);
+    expect("upStartOut -> first_frame", t.upStartOut, a.firstFrame, "ramp up");
     // A ramp up ending at or below frame 0 has its end raised to 0, which
     // the ramp's own steps do not reach.
     const std::int64_t unraisedUpEnd = std::int64_t{t.upStartIn} - 1 +
                                        CalculateRampInputCount(0, std::int64_t{t.upEndOut} - t.upStartOut + 1,
                                                                core.startMultiplier, core.fullMultiplier);
-    if (unraisedUpEnd == t.upEndIn) expect("upEndOut -> upEndIn", t.upEndOut, t.upEndIn);
-    expect("downStartOut -> downStartIn", t.downStartOut, t.downStartIn);
-    expect("downEndOut -> last_frame", t.downEndOut, a.lastFrame);
+    if (unraisedUpEnd == t.upEndIn) expect("upEndOut -> upEndIn", t.upEndOut, t.upEndIn, "ramp up");
+    if (t.fullEndOut >= t.fullStartOut)
+        expect("fullStartOut -> fullStartIn", t.fullStartOut, t.fullStartIn, "full speed");
+    expect("downStartOut -> downStartIn", t.downStartOut, t.downStartIn, "ramp down");
+    expect("downEndOut -> last_frame", t.downEndOut, a.lastFrame, "ramp down");
+}
+
+// The section whose output range holds n; meaningful while the ranges are
+// in order, that is while the full-speed section does not run backwards.
+const char* SectionHolding(const RampTimeline<std::int32_t>& t, std::int32_t n) {
+    if (n < t.upStartOut) return "before";
+    if (n <= t.upEndOut) return "ramp up";
+    if (n <= t.fullEndOut) return "full speed";
+    if (n <= t.downEndOut) return "ramp down";
+    return "after";
 }
 
 // Sample positions are interpolated in doubles; beyond 2^48 (far more audio
@@ -141,6 +154,9 @@ void LookUpAnywhere(FuzzInput& in, const Arguments& a, const VelocitorCore& core
         (void)frame;
         (void)multiplier;
         if (!IsSectionName(section)) Fail(a, "unknown section name \"" + section + "\"");
+        if (f.fullEndOut >= f.fullStartOut - 1 && section != SectionHolding(f, n))
+            Fail(a, "output " + std::to_string(n) + " reports section \"" + section + "\", its range is \"" +
+                        SectionHolding(f, n) + "\"");
         const std::int64_t sample = in.Bytes().ConsumeBool()
                                         ? in.AnyInt64()
                                         : in.Near(sampleAnchors[in.Bytes().ConsumeIntegralInRange(0, 4)]);
