@@ -1,0 +1,123 @@
+// What the source sees of the batched audio routine: few requests, none
+// larger than the bounded span, and no more source read than the samples
+// served justify, also at speeds where a run's span would dwarf its samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio_cases.h"
+#include "audio_remap.h"
+#include "support/indexed_audio.h"
+
+namespace velocitor::testing {
+namespace {
+
+struct Request {
+    std::int64_t start;
+    std::int64_t count;
+};
+
+struct RequestCase {
+    std::string name;
+    RampConfig config;
+    int bytesPerSample;
+    std::int64_t start;
+    std::int64_t count;
+};
+
+std::ostream& operator<<(std::ostream& out, const RequestCase& c) { return out << c.name; }
+
+std::vector<RequestCase> RequestCases() {
+    const RampConfig typical = TypicalRequest();
+    const RampConfig fast = {20000, 10, 19000, 24.0, 0.5, 0.5, 1.0, 1000.0, 3.0, 100};
+    const RampConfig hour = {86400, 1000, 85000, 24.0, 2.0, 2.0, 1.0, 8.0, 1.0, 2000};
+    return {
+        {"whole typical clip, 16-bit stereo", typical, 4, 0, 360000},
+        {"whole typical clip, float 6 channels", typical, 24, 0, 360000},
+        {"whole typical clip, 8 channels of 32 bits", typical, 32, -1000, 362000},
+        {"full speed 1000, 16-bit stereo", fast, 4, 0, fast.Build().outputSampleCount},
+        {"full speed 1000, no channels", fast, 0, 0, fast.Build().outputSampleCount},
+        {"an hour at speed 8 in one request, 8 channels of 32 bits", hour, 32,
+         hour.Build().sampleTimeline.fullStartOut, 200000},
+    };
+}
+
+class RemapAudioRequests : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(RemapAudioRequests, StayWithinTheBoundedSpan) {
+    const RequestCase& c = GetParam();
+    const VelocitorCore core = c.config.Build();
+    const auto width = static_cast<std::size_t>(c.bytesPerSample);
+    std::vector<Request> requests;
+    GuardedBuffer out(static_cast<std::size_t>(c.count) * width);
+    RemapAudio(core, c.bytesPerSample, out.data(), c.start, c.count,
+               [&](void* buffer, std::int64_t start, std::int64_t count) {
+                   requests.push_back({start, count});
+                   FillIndexedSamples(buffer, start, count, width);
+               });
+    ASSERT_TRUE(out.GuardsIntact());
+    ASSERT_FALSE(requests.empty());
+
+    const std::int64_t maxSamples = RemapAudioMaxRequestSamples(c.bytesPerSample);
+    std::int64_t sourceRead = 0;
+    for (const Request& r : requests) {
+        ASSERT_GE(r.count, 1);
+        ASSERT_LE(r.count, maxSamples) << "request at " << r.start;
+        ASSERT_LE(r.count * static_cast<std::int64_t>(std::max<std::size_t>(width, 1)), kRemapMaxRequestBytes);
+        sourceRead += r.count;
+    }
+    // Each request reads at most kRemapMinSpan samples or kRemapSpanPerSample
+    // per sample it serves, so the whole call reads no more than this.
+    const auto requestCount = static_cast<std::int64_t>(requests.size());
+    EXPECT_LE(sourceRead, kRemapSpanPerSample * c.count + kRemapMinSpan * requestCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemapAudioRequests, ::testing::ValuesIn(RequestCases()),
+                         [](const ::testing::TestParamInfo<RequestCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); },
+                                 '_');
+                             return name;
+                         });
+
+// On the typical clip every section plays the source in order, so one
+// request per look-ahead block, plus one per section change, is all it takes.
+TEST(RemapAudioRequests, TypicalClipNeedsOneRequestPerBlock) {
+    const VelocitorCore core = TypicalRequest().Build();
+    const std::int64_t count = core.outputSampleCount;
+    std::vector<unsigned char> out(static_cast<std::size_t>(count) * 4);
+    std::int64_t requests = 0;
+    RemapAudio(core, 4, out.data(), 0, count, [&](void* buffer, std::int64_t start, std::int64_t samples) {
+        ++requests;
+        FillIndexedSamples(buffer, start, samples, 4);
+    });
+    const std::int64_t blocks = (count + kRemapLookAhead - 1) / kRemapLookAhead;
+    EXPECT_LE(requests, blocks + 5);
+}
+
+// At 1000 source samples per output sample a span covering many output
+// samples would be mostly unused: the routine must not read the source
+// span wholesale.
+TEST(RemapAudioRequests, VeryHighSpeedReadsLittleMoreThanItServes) {
+    const RampConfig fast = {20000, 10, 19000, 24.0, 0.5, 0.5, 1.0, 1000.0, 3.0, 100};
+    const VelocitorCore core = fast.Build();
+    const auto& t = core.sampleTimeline;
+    const std::int64_t count = t.fullEndOut - t.fullStartOut + 1;
+    ASSERT_GT(count, 100);
+    std::vector<unsigned char> out(static_cast<std::size_t>(count) * 4);
+    std::int64_t sourceRead = 0;
+    RemapAudio(core, 4, out.data(), t.fullStartOut, count, [&](void* buffer, std::int64_t start, std::int64_t samples) {
+        sourceRead += samples;
+        FillIndexedSamples(buffer, start, samples, 4);
+    });
+    const std::int64_t sourceSpan = core.GetAdjustedSampleNumber(t.fullEndOut) - core.GetAdjustedSampleNumber(t.fullStartOut);
+    EXPECT_LT(sourceRead, sourceSpan / 10);
+}
+
+}  // namespace
+}  // namespace velocitor::testing

@@ -1,0 +1,34 @@
+// The straightforward audio retiming that the batched routine must match byte
+// for byte: one source request of one sample per output sample, each into a
+// fresh zeroed scratch array appended to a growing output array, copied to
+// the caller's buffer at the end. Kept for tests and benchmarks only: it is
+// the definition of the right output and the baseline of the speed figures.
+#ifndef VELOCITOR_TESTS_REFERENCE_AUDIO_H
+#define VELOCITOR_TESTS_REFERENCE_AUDIO_H
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "velocitor/core.h"
+
+namespace velocitor::reference {
+
+using SourceReader = std::function<void(void* buffer, std::int64_t start, std::int64_t count)>;
+
+inline void RemapAudioPerSample(const VelocitorCore& core, int bytesPerSample, void* buffer, std::int64_t start,
+                                std::int64_t count, const SourceReader& read) {
+    const auto width = static_cast<std::size_t>(bytesPerSample > 0 ? bytesPerSample : 0);
+    std::vector<unsigned char> output;
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::vector<unsigned char> scratch(width);
+        read(scratch.data(), core.GetAdjustedSampleNumber(start + i), 1);
+        output.insert(output.end(), scratch.begin(), scratch.end());
+    }
+    if (!output.empty()) std::memcpy(buffer, output.data(), output.size());
+}
+
+}  // namespace velocitor::reference
+
+#endif  // VELOCITOR_TESTS_REFERENCE_AUDIO_H
