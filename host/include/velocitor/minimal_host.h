@@ -209,8 +209,8 @@ std::vector<uint8_t> ExpectedSample(const SourceClipSpec& spec, int64_t source_i
 // `count` consecutive source samples from `start`.
 std::vector<uint8_t> ExpectedSamples(const SourceClipSpec& spec, int64_t start, int64_t count);
 
-// The frame number a source frame carries (-1 for a frame of NewVideoFrame
-// that no source stamped).
+// The frame number a source frame carries (read from its pixels when it has
+// four of them). AvisynthError for a frame no source clip made.
 int FrameNumberOf(const PVideoFrame& frame);
 
 // 1, 2, 3, 4, 4 for the five sample types, 0 for any other.

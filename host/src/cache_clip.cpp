@@ -1,0 +1,69 @@
+// A clip standing in front of a filter the way the real host's cache does
+// (what it clamps, serves itself and never passes on).
+#include "host_objects.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace minihost {
+
+struct CacheClip::State {
+    std::mutex mutex;
+    std::map<int, PVideoFrame> frames;
+};
+
+CacheClip::CacheClip(PClip child) : child_(child), state_(std::make_unique<State>()) {}
+
+CacheClip::~CacheClip() = default;
+
+PVideoFrame __stdcall CacheClip::GetFrame(int n, IScriptEnvironment* env) {
+    const int last = child_->GetVideoInfo().num_frames - 1;
+    n = std::max(std::min(n, last), 0);
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        auto it = state_->frames.find(n);
+        if (it != state_->frames.end()) return it->second;
+    }
+    PVideoFrame frame = child_->GetFrame(n, env);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    // Another thread may have filled the slot meanwhile: all callers get one frame.
+    return state_->frames.emplace(n, frame).first->second;
+}
+
+bool __stdcall CacheClip::GetParity(int n) { return child_->GetParity(n); }
+
+void __stdcall CacheClip::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
+    if (count <= 0) return;
+    const VideoInfo& vi = child_->GetVideoInfo();
+    const int64_t bytes_per_sample = vi.BytesPerAudioSample();
+    if (bytes_per_sample <= 0) return;
+    auto* out = static_cast<uint8_t*>(buf);
+    std::memset(out, 0, static_cast<std::size_t>(count) * static_cast<std::size_t>(bytes_per_sample));
+    // The part of [start, start + count) inside 0 .. num_audio_samples - 1,
+    // in 128-bit arithmetic so no position near the ends of int64 overflows.
+    const __int128 first = std::max<__int128>(start, 0);
+    const __int128 end = std::min<__int128>(static_cast<__int128>(start) + count, vi.num_audio_samples);
+    if (first >= end) return;
+    child_->GetAudio(out + static_cast<std::size_t>((first - start) * bytes_per_sample), static_cast<int64_t>(first),
+                     static_cast<int64_t>(end - first), env);
+}
+
+int __stdcall CacheClip::SetCacheHints(int cachehints, int frame_range) {
+    switch (cachehints) {
+        case CACHE_GETCHILD_COST:
+        case CACHE_GETCHILD_THREAD_MODE:
+        case CACHE_GETCHILD_ACCESS_COST:
+            return 0;
+        case CACHE_IS_CACHE_REQ:
+            return CACHE_IS_CACHE_ANS;
+        default:
+            return child_->SetCacheHints(cachehints, frame_range);
+    }
+}
+
+const VideoInfo& __stdcall CacheClip::GetVideoInfo() { return child_->GetVideoInfo(); }
+
+PClip Cache(PClip child) { return PClip(new CacheClip(child)); }
+
+}  // namespace minihost

@@ -1,0 +1,71 @@
+// Source clips for tests: frames and audio that say where they come from,
+// for any position asked, inside the clip or not.
+#include "host_objects.h"
+
+#include <algorithm>
+
+namespace minihost {
+
+namespace {
+
+class SourceClip final : public IClip {
+public:
+    explicit SourceClip(const SourceClipSpec& spec) : spec_(spec), vi_(SourceVideoInfo(spec)) {}
+
+    PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment*) override {
+        const int width = std::max(spec_.width, 0);
+        const int height = std::max(spec_.height, 0);
+        VideoFrame* frame = detail::NewFrame(width, height, 64, n);
+        PVideoFrame handle(frame);
+        const uint32_t number = static_cast<uint32_t>(n);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = frame->pixels->data() + static_cast<std::size_t>(y) * frame->pitch;
+            for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(number >> (8 * (x % 4)));
+        }
+        return handle;
+    }
+
+    bool __stdcall GetParity(int n) override { return (n & 1) != 0; }
+
+    void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment*) override {
+        if (count <= 0) return;
+        const int bytes = BytesPerChannelSample(spec_.sample_type);
+        const int channels = std::max(spec_.nchannels, 0);
+        auto* out = static_cast<uint8_t*>(buf);
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t index = static_cast<int64_t>(static_cast<uint64_t>(start) + static_cast<uint64_t>(i));
+            for (int c = 0; c < channels; ++c, out += bytes) ExpectedChannelSample(spec_.sample_type, index, c, out);
+        }
+    }
+
+    int __stdcall SetCacheHints(int, int) override { return 0; }
+
+    const VideoInfo& __stdcall GetVideoInfo() override { return vi_; }
+
+private:
+    const SourceClipSpec spec_;
+    const VideoInfo vi_;
+};
+
+}  // namespace
+
+VideoInfo SourceVideoInfo(const SourceClipSpec& spec) {
+    VideoInfo vi{};
+    vi.width = spec.width;
+    vi.height = spec.height;
+    vi.fps_numerator = spec.fps_numerator;
+    vi.fps_denominator = spec.fps_denominator;
+    vi.num_frames = spec.num_frames;
+    vi.pixel_type = spec.pixel_type;
+    vi.audio_samples_per_second = spec.audio_samples_per_second;
+    vi.sample_type = spec.sample_type;
+    vi.nchannels = spec.nchannels;
+    vi.image_type = 0;
+    vi.num_audio_samples =
+        spec.num_audio_samples.value_or(vi.HasAudio() ? vi.AudioSamplesFromFrames(spec.num_frames) : 0);
+    return vi;
+}
+
+PClip MakeSourceClip(const SourceClipSpec& spec) { return PClip(new SourceClip(spec)); }
+
+}  // namespace minihost
