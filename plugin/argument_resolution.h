@@ -1,0 +1,72 @@
+// Resolution of a `Velocitor` call into a ramp, free of host types.
+//
+// Applies the defaults of the script arguments, narrows the floating
+// arguments to single precision as the script interface delivers them, takes
+// the clip's frame rate as an integer quotient, and refuses every call that
+// would hand the host a clip it cannot play: no frames, frame numbers outside
+// the clip, a frame rate that cannot be divided, a retimed clip without frames
+// or with a negative audio length. The plugin's Create and the command-line
+// planner both go through ResolveArguments, so a call is accepted or refused
+// the same way by both.
+#ifndef VELOCITOR_ARGUMENT_RESOLUTION_H
+#define VELOCITOR_ARGUMENT_RESOLUTION_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "velocitor/core.h"
+
+namespace velocitor {
+
+// What the ramp needs to know about the script's clip.
+struct ClipProperties {
+    std::int32_t frameCount = 0;
+    std::uint32_t fpsNumerator = 0;
+    std::uint32_t fpsDenominator = 1;
+    // Audio samples per video frame as the host computes them
+    // (AudioSamplesFromFrames(1)); 0 for a clip without audio.
+    std::int64_t samplesPerFrame = 0;
+    bool hasAudio = false;
+};
+
+// The optional arguments of one call, in the order of the parameter string.
+// An empty optional is an argument the script left out. Floating values are
+// the double values the host hands over, before narrowing.
+struct ScriptArguments {
+    std::optional<std::int32_t> firstFrame;
+    std::optional<std::int32_t> lastFrame;
+    std::optional<double> startMultiplier;
+    std::optional<double> fullMultiplier;
+    std::optional<double> upSeconds;
+    std::optional<double> downSeconds;
+    std::string scriptVariable;  // empty: nothing is published
+    std::optional<double> endMultiplier;
+};
+
+// A call with every default filled in, and the ramp built from it.
+struct ResolvedRamp {
+    std::int32_t firstFrame = 0;
+    std::int32_t lastFrame = 0;
+    float startMultiplier = 0.0f;
+    float fullMultiplier = 0.0f;
+    float endMultiplier = 0.0f;
+    float upSeconds = 0.0f;
+    float downSeconds = 0.0f;
+    std::uint32_t framesPerSecond = 0;  // integer quotient: 29 for 30000/1001
+    std::string scriptVariable;
+    VelocitorCore core;
+    // The retimed clip's audio length: the core's sample count for a clip
+    // with audio, 0 for one without (the core's count of an empty sample
+    // timeline is not an audio length).
+    std::int64_t audioSampleCount = 0;
+};
+
+// Throws std::invalid_argument with a complete message (without the
+// "Velocitor: " prefix the plugin puts before it) when the call is refused,
+// by these checks or by the core.
+ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments& arguments);
+
+}  // namespace velocitor
+
+#endif  // VELOCITOR_ARGUMENT_RESOLUTION_H

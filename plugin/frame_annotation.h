@@ -1,0 +1,24 @@
+// What a delivered frame tells the script about its place in the ramp: the
+// text of the per-frame script variable and the names of the frame
+// properties.
+#ifndef VELOCITOR_FRAME_ANNOTATION_H
+#define VELOCITOR_FRAME_ANNOTATION_H
+
+#include <string>
+#include <string_view>
+
+namespace velocitor {
+
+// Frame properties set on every delivered frame when the host supports them.
+inline constexpr char kSourceFrameProperty[] = "VelocitorSourceFrame";  // int
+inline constexpr char kMultiplierProperty[] = "VelocitorMultiplier";    // float
+inline constexpr char kSectionProperty[] = "VelocitorSection";          // string
+
+// "frame:141:multiplier:2.00000000000000000:section:full speed": the source
+// frame, the multiplier correctly rounded to exactly 17 decimals, and the
+// section name. The same bytes in every process locale.
+std::string FrameVariableText(int sourceFrame, double multiplier, std::string_view section);
+
+}  // namespace velocitor
+
+#endif  // VELOCITOR_FRAME_ANNOTATION_H

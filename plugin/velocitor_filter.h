@@ -1,0 +1,40 @@
+// The clip the host sees for a `Velocitor` call: every output frame and audio
+// sample is an unchanged copy of the source position the ramp names.
+#ifndef VELOCITOR_FILTER_H
+#define VELOCITOR_FILTER_H
+
+#include <cstdint>
+#include <string>
+
+#include <avisynth.h>
+
+#include "argument_resolution.h"
+#include "velocitor/core.h"
+
+class Velocitor : public GenericVideoFilter {
+public:
+    // `ramp` is a call resolved against this child's properties. Detects
+    // here, once, whether the host carries frame properties.
+    Velocitor(PClip child, const velocitor::ResolvedRamp& ramp, IScriptEnvironment* env);
+
+    PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override;
+    void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override;
+    int __stdcall SetCacheHints(int cachehints, int frame_range) override;
+
+private:
+    void PublishVariable(int sourceFrame, double multiplier, const std::string& section,
+                         IScriptEnvironment* env) const;
+    static void SetFrameProperties(PVideoFrame& frame, int sourceFrame, double multiplier,
+                                   const std::string& section, IScriptEnvironment* env);
+
+    std::string scriptVariable;
+    bool publishVariable;
+    VelocitorCore core;
+    // The host keys its variable table by the first name pointer it gets and
+    // keeps it for the environment's life, longer than this filter lives: the
+    // name handed to SetVar is this copy in host-owned storage.
+    const char* savedVariableName;
+    bool hostHasFrameProperties;
+};
+
+#endif  // VELOCITOR_FILTER_H
