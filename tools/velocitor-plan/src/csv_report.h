@@ -1,0 +1,18 @@
+// The plan as one CSV row per output frame.
+#ifndef VELOCITOR_PLAN_CSV_REPORT_H
+#define VELOCITOR_PLAN_CSV_REPORT_H
+
+#include <ostream>
+
+#include "ramp_plan.h"
+
+namespace velocitor::plan {
+
+// Columns: output_frame, source_frame, multiplier (the shortest text that
+// reads back as the same double), section, variable_text (the plugin's
+// script-variable text). No field holds a comma or quote, so none is quoted.
+void WriteCsvReport(const RampPlan& plan, std::ostream& out);
+
+}  // namespace velocitor::plan
+
+#endif  // VELOCITOR_PLAN_CSV_REPORT_H

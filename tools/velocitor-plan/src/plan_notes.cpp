@@ -1,0 +1,169 @@
+#include "plan_notes.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "number_text.h"
+#include "ramp_plan.h"
+
+namespace velocitor::plan {
+
+namespace {
+
+constexpr std::size_t kRepeatsListed = 5;
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string FrameRange(std::int32_t first, std::int32_t last) {
+    if (first == last) return "frame " + std::to_string(first);
+    return "frames " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+void NoteNarrowedFrameRate(const RampPlan& plan, std::vector<Note>& notes) {
+    const ClipDescription& clip = plan.clip;
+    if (clip.fpsDenominator == 0 || clip.fpsNumerator % clip.fpsDenominator == 0) return;
+    const std::uint32_t integerRate = plan.ramp.framesPerSecond;
+    std::string text = "Frame rate narrowed: the clip plays at " + std::to_string(clip.fpsNumerator) + "/" +
+                       std::to_string(clip.fpsDenominator) + " = " + Fixed(clip.RealFrameRate(), 3) +
+                       " fps, but the ramp lengths are counted at " + std::to_string(integerRate) +
+                       " fps: up_seconds " + Shortest(plan.ramp.upSeconds) + " makes " +
+                       std::to_string(plan.upFrames) + " frames, which play in " +
+                       Fixed(clip.SecondsOfFrames(plan.upFrames), 3) + " s; down_seconds " +
+                       Shortest(plan.ramp.downSeconds) + " makes " + std::to_string(plan.downFrames) +
+                       " frames, " + Fixed(clip.SecondsOfFrames(plan.downFrames), 3) + " s.";
+    if (!plan.given.upSeconds || !plan.given.downSeconds) {
+        text += " The default seconds are a quarter of " + std::to_string(clip.frameCount) + " frames at " +
+                std::to_string(integerRate) + " fps too.";
+    }
+    notes.push_back({"frame_rate_narrowed", text});
+}
+
+void NoteSkippedStart(const RampPlan& plan, std::vector<Note>& notes) {
+    const std::int32_t first = plan.walk.firstSource;
+    if (first <= 0) return;
+    std::string text = "Source " + FrameRange(0, first - 1) + (first == 1 ? " is" : " are") + " never shown: ";
+    if (plan.ramp.firstFrame == 0 && plan.upFrames == 0) {
+        text += "first_frame is 0 and the ramp up is shorter than one frame, so output frame 0 already plays at "
+                "full speed, from source frame " + std::to_string(first) + ".";
+    } else {
+        text += "output frame 0 shows source frame " + std::to_string(first) + ".";
+    }
+    notes.push_back({"frames_skipped_before_ramp", text});
+}
+
+void NoteBoundaryRepeats(const RampPlan& plan, std::vector<Note>& notes) {
+    const std::vector<BoundaryRepeat>& repeats = plan.walk.boundaryRepeats;
+    for (std::size_t i = 0; i < repeats.size() && i < kRepeatsListed; ++i) {
+        const BoundaryRepeat& r = repeats[i];
+        notes.push_back({"frame_shown_twice",
+                         "Source frame " + std::to_string(r.source) + " is shown twice, at output frames " +
+                             std::to_string(r.output - 1) + " (" + Quoted(SectionName(r.from)) + ") and " +
+                             std::to_string(r.output) + " (" + Quoted(SectionName(r.to)) + ")."});
+    }
+    if (repeats.size() > kRepeatsListed) {
+        notes.push_back({"frame_shown_twice", std::to_string(repeats.size() - kRepeatsListed) +
+                                                  " more source frames are shown twice where sections meet."});
+    }
+}
+
+void NoteSlowMotion(const RampPlan& plan, std::vector<Note>& notes) {
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        const std::int32_t count = plan.walk.repeatsWithinSection[i];
+        if (count == 0) continue;
+        notes.push_back({"slow_motion_repeats",
+                         "In " + Quoted(kSectionNames[i]) + ", " + std::to_string(count) + " output frame" +
+                             (count == 1 ? " repeats" : "s repeat") +
+                             " the source frame of the output frame before (slow motion)."});
+    }
+}
+
+void NoteBackwardSteps(const RampPlan& plan, std::vector<Note>& notes) {
+    for (const BackwardStep& step : plan.walk.backwardSteps) {
+        notes.push_back({"source_steps_back", "At output frame " + std::to_string(step.output) +
+                                                  " the source steps back from frame " +
+                                                  std::to_string(step.fromSource) + " to frame " +
+                                                  std::to_string(step.toSource) + ": source " +
+                                                  FrameRange(step.toSource, step.fromSource) + " play again."});
+    }
+    const std::int32_t unlisted = plan.walk.backwardStepCount - static_cast<std::int32_t>(plan.walk.backwardSteps.size());
+    if (unlisted > 0) {
+        notes.push_back({"source_steps_back", std::to_string(unlisted) + " more output frames step back."});
+    }
+}
+
+void NoteOutsideSource(const RampPlan& plan, std::vector<Note>& notes) {
+    const std::int32_t lastSource = plan.clip.frameCount - 1;
+    const OutsideSource& past = plan.walk.pastEnd;
+    if (past.frameCount > 0) {
+        const bool atEnd = past.firstOutput + past.frameCount == plan.ramp.core.outputFrameCount;
+        std::string text;
+        if (past.frameCount == 1 && atEnd) {
+            text = "The last output frame, " + std::to_string(past.firstOutput) + ", maps to source frame " +
+                   std::to_string(past.extremeSource) + ", past the source's last frame, " +
+                   std::to_string(lastSource) + ".";
+        } else {
+            text = std::string(atEnd ? "The last " : "") + std::to_string(past.frameCount) +
+                   " output frames, from output frame " + std::to_string(past.firstOutput) +
+                   ", map past the source's last frame, " + std::to_string(lastSource) + ", up to source frame " +
+                   std::to_string(past.extremeSource) + ".";
+        }
+        text += " The source clip decides what is shown there (AviSynth+ repeats its last frame).";
+        notes.push_back({"past_source_end", text});
+    }
+    const OutsideSource& before = plan.walk.beforeStart;
+    if (before.frameCount > 0) {
+        notes.push_back({"before_source_start",
+                         std::to_string(before.frameCount) + " output frames, from output frame " +
+                             std::to_string(before.firstOutput) +
+                             ", map to source frames before frame 0, down to " +
+                             std::to_string(before.extremeSource) + "."});
+    }
+    if (plan.audioEnd && plan.audioEnd->lastOutputSource > plan.audioEnd->lastSourceSample) {
+        notes.push_back({"audio_past_source_end",
+                         "The last output audio sample, " + std::to_string(plan.audioEnd->lastOutputSample) +
+                             ", plays source sample " + std::to_string(plan.audioEnd->lastOutputSource) +
+                             ", past the source audio's last sample, " +
+                             std::to_string(plan.audioEnd->lastSourceSample) +
+                             " (AviSynth+ gives silence there)."});
+    }
+}
+
+void NoteAudioDrift(const RampPlan& plan, std::vector<Note>& notes) {
+    if (!plan.audioDrift || !plan.audioDrift->Noticeable()) return;
+    const AudioDrift& drift = *plan.audioDrift;
+    const ClipDescription& clip = plan.clip;
+    std::string text = "Audio ramp boundaries drift from the video's: ";
+    if (drift.SamplesPerFrameTruncated()) {
+        const double shortfall = drift.exactSamplesPerFrame - static_cast<double>(drift.samplesPerFrame);
+        text += std::to_string(clip.audioRate) + " Hz at " + std::to_string(clip.fpsNumerator) + "/" +
+                std::to_string(clip.fpsDenominator) + " fps is " + Trimmed(drift.exactSamplesPerFrame, 3) +
+                " samples per frame, taken as " + std::to_string(drift.samplesPerFrame) +
+                ", so the audio runs " + Trimmed(shortfall, 3) + " samples per source frame early.";
+    } else {
+        text += "the audio timeline is rounded in samples, the video's in frames.";
+    }
+    double largest = 0.0;
+    for (const AudioBoundary& b : drift.boundaries) {
+        if (std::abs(b.outputOffsetMs) > std::abs(largest)) largest = b.outputOffsetMs;
+    }
+    text += " At the boundaries of the retimed clip the sound is up to " + Fixed(std::abs(largest), 3) + " ms " +
+            (largest < 0 ? "ahead of" : "behind") + " the picture (offsets at each boundary below).";
+    notes.push_back({"audio_drift", text});
+}
+
+}  // namespace
+
+std::vector<Note> WriteNotes(const RampPlan& plan) {
+    std::vector<Note> notes;
+    NoteNarrowedFrameRate(plan, notes);
+    NoteSkippedStart(plan, notes);
+    NoteBoundaryRepeats(plan, notes);
+    NoteSlowMotion(plan, notes);
+    NoteBackwardSteps(plan, notes);
+    NoteOutsideSource(plan, notes);
+    NoteAudioDrift(plan, notes);
+    return notes;
+}
+
+}  // namespace velocitor::plan

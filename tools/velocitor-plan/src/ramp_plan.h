@@ -1,0 +1,141 @@
+// The plan of one Velocitor call: the ramp the plugin builds for it, walked
+// output frame by output frame through the same lookups the plugin makes,
+// and summed up per section.
+#ifndef VELOCITOR_PLAN_RAMP_PLAN_H
+#define VELOCITOR_PLAN_RAMP_PLAN_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "argument_resolution.h"
+#include "audio_drift.h"
+#include "clip_description.h"
+#include "plan_notes.h"
+#include "velocitor/core.h"
+
+namespace velocitor::plan {
+
+// The five sections in the order they play.
+enum class Section { Before, RampUp, FullSpeed, RampDown, After };
+inline constexpr std::size_t kSectionCount = 5;
+inline constexpr std::array<std::string_view, kSectionCount> kSectionNames{
+    "before", "ramp up", "full speed", "ramp down", "after"};
+
+std::string_view SectionName(Section section);
+// The section the lookup names; throws std::logic_error for a name the
+// lookups never give.
+Section SectionFromName(std::string_view name);
+
+// What the plugin delivers for one output frame.
+struct FrameStep {
+    std::int32_t output = 0;
+    std::int32_t source = 0;
+    double multiplier = 0.0;
+    std::string sectionName;  // as the lookup gives it, for the variable text
+    Section section = Section::Before;
+};
+
+FrameStep LookUpFrame(const VelocitorCore& core, std::int32_t output);
+
+// Calls visit(const FrameStep&) for every output frame of the retimed clip,
+// in order.
+template <typename Visit>
+void ForEachOutputFrame(const VelocitorCore& core, Visit&& visit) {
+    for (std::int32_t n = 0; n < core.outputFrameCount; ++n) visit(LookUpFrame(core, n));
+}
+
+// One section of the retimed clip. The first and last fields are set only
+// when the section has frames.
+struct SectionSummary {
+    Section section = Section::Before;
+    std::int32_t frameCount = 0;
+    std::int32_t firstOutput = 0;
+    std::int32_t lastOutput = 0;
+    std::int32_t firstSource = 0;
+    std::int32_t lastSource = 0;
+    double firstMultiplier = 0.0;
+    double lastMultiplier = 0.0;
+    double seconds = 0.0;  // at the clip's real frame rate
+};
+
+// An output frame showing the same source frame as the one before it, where
+// one section hands over to the next.
+struct BoundaryRepeat {
+    std::int32_t source = 0;
+    std::int32_t output = 0;  // the second of the two output frames
+    Section from = Section::Before;
+    Section to = Section::Before;
+};
+
+// An output frame showing an earlier source frame than the one before it.
+struct BackwardStep {
+    std::int32_t output = 0;
+    std::int32_t fromSource = 0;
+    std::int32_t toSource = 0;
+};
+
+// Output frames whose source frame lies outside the source clip.
+struct OutsideSource {
+    std::int32_t frameCount = 0;
+    std::int32_t firstOutput = 0;
+    std::int32_t extremeSource = 0;  // the farthest source frame named
+};
+
+// What the walk over every output frame found.
+struct FrameWalk {
+    std::array<SectionSummary, kSectionCount> sections{};
+    // Per section: output frames repeating the source frame of the frame
+    // before them in the same section (slow motion).
+    std::array<std::int32_t, kSectionCount> repeatsWithinSection{};
+    std::vector<BoundaryRepeat> boundaryRepeats;
+    std::vector<BackwardStep> backwardSteps;  // the first few only
+    std::int32_t backwardStepCount = 0;
+    OutsideSource pastEnd;      // source frames after the last one
+    OutsideSource beforeStart;  // negative source frames
+    std::int32_t firstSource = 0;  // source frame of output frame 0
+};
+
+FrameWalk WalkOutputFrames(const VelocitorCore& core, const ClipDescription& clip);
+
+// The audio of the last output sample, when the clip has audio.
+struct AudioEnd {
+    std::int64_t lastOutputSample = 0;
+    std::int64_t lastOutputSource = 0;  // the source sample it plays
+    std::int64_t lastSourceSample = 0;  // the source audio's last sample
+};
+
+// Which of the script arguments the call gave; the others took defaults.
+struct GivenArguments {
+    bool firstFrame = false;
+    bool lastFrame = false;
+    bool startMultiplier = false;
+    bool fullMultiplier = false;
+    bool upSeconds = false;
+    bool downSeconds = false;
+    bool endMultiplier = false;
+};
+
+struct RampPlan {
+    ClipDescription clip;
+    GivenArguments given;
+    ResolvedRamp ramp;
+    std::int32_t upFrames = 0;    // ramp up length in output frames
+    std::int32_t downFrames = 0;  // ramp down length in output frames
+    FrameWalk walk;
+    std::optional<AudioEnd> audioEnd;
+    std::optional<AudioDrift> audioDrift;
+    std::vector<Note> notes;
+};
+
+// Resolves the call as the plugin does and plans it. Throws
+// std::invalid_argument with the plugin's message when the call is refused.
+RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& arguments);
+
+}  // namespace velocitor::plan
+
+#endif  // VELOCITOR_PLAN_RAMP_PLAN_H

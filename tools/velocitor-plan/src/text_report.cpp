@@ -1,0 +1,150 @@
+#include "text_report.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "number_text.h"
+
+namespace velocitor::plan {
+
+namespace {
+
+constexpr std::size_t kLineWidth = 78;
+
+std::string Padded(const std::string& text, int width) {
+    // Negative width: left-aligned, as in printf.
+    const std::size_t size = static_cast<std::size_t>(width < 0 ? -width : width);
+    if (text.size() >= size) return text;
+    const std::string fill(size - text.size(), ' ');
+    return width < 0 ? text + fill : fill + text;
+}
+
+// Words of `text` filled into lines that start with `first` and then
+// `rest`.
+void WriteWrapped(std::ostream& out, const std::string& text, const std::string& first, const std::string& rest) {
+    std::istringstream words(text);
+    std::string word;
+    std::string line = first;
+    bool lineEmpty = true;
+    while (words >> word) {
+        if (!lineEmpty && line.size() + 1 + word.size() > kLineWidth) {
+            out << line << '\n';
+            line = rest;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) line += ' ';
+        line += word;
+        lineEmpty = false;
+    }
+    out << line << '\n';
+}
+
+std::string FrameRateText(const ClipDescription& clip) {
+    std::string text = std::to_string(clip.fpsNumerator);
+    if (clip.fpsDenominator != 1) {
+        text += "/" + std::to_string(clip.fpsDenominator) + " (" + Fixed(clip.RealFrameRate(), 3) + ")";
+    }
+    return text + " fps";
+}
+
+void WriteClip(const RampPlan& plan, std::ostream& out) {
+    const ClipDescription& clip = plan.clip;
+    out << "Clip: " << clip.frameCount << " frames at " << FrameRateText(clip) << ", "
+        << Fixed(clip.SecondsOfFrames(clip.frameCount), 3) << " s; ";
+    if (clip.HasAudio()) {
+        out << "audio " << clip.audioRate << " Hz, " << plan.ramp.core.samplesPerFrame << " samples per frame\n";
+    } else {
+        out << "no audio\n";
+    }
+}
+
+void WriteCall(const RampPlan& plan, std::ostream& out) {
+    const ResolvedRamp& r = plan.ramp;
+    std::string call = "Velocitor(first_frame=" + std::to_string(r.firstFrame) +
+                       ", last_frame=" + std::to_string(r.lastFrame) +
+                       ", start_multiplier=" + Shortest(r.startMultiplier) +
+                       ", full_multiplier=" + Shortest(r.fullMultiplier) +
+                       ", up_seconds=" + Shortest(r.upSeconds) + ", down_seconds=" + Shortest(r.downSeconds);
+    if (!r.scriptVariable.empty()) call += ", script_variable=\"" + r.scriptVariable + "\"";
+    call += ", end_multiplier=" + Shortest(r.endMultiplier) + ")";
+    WriteWrapped(out, call, "Call: ", "      ");
+
+    const GivenArguments& g = plan.given;
+    std::vector<std::string> defaulted;
+    if (!g.firstFrame) defaulted.push_back("first_frame");
+    if (!g.lastFrame) defaulted.push_back("last_frame");
+    if (!g.startMultiplier) defaulted.push_back("start_multiplier");
+    if (!g.fullMultiplier) defaulted.push_back("full_multiplier");
+    if (!g.upSeconds) defaulted.push_back("up_seconds");
+    if (!g.downSeconds) defaulted.push_back("down_seconds");
+    if (!g.endMultiplier) defaulted.push_back("end_multiplier");
+    if (!defaulted.empty()) {
+        std::string list;
+        for (const std::string& name : defaulted) list += (list.empty() ? "" : ", ") + name;
+        WriteWrapped(out, list, "Defaults taken: ", "      ");
+    }
+    out << "Ramp lengths at " << r.framesPerSecond << " fps: up " << plan.upFrames << " frames, down "
+        << plan.downFrames << " frames\n";
+}
+
+void WriteSections(const RampPlan& plan, std::ostream& out) {
+    out << '\n'
+        << Padded("section", -12) << Padded("output frames", 22) << Padded("source frames", 15)
+        << Padded("multiplier", 19) << Padded("seconds", 10) << '\n'
+        << Padded("", -12) << Padded("first", 8) << Padded("last", 7) << Padded("count", 7)
+        << Padded("first", 8) << Padded("last", 7) << Padded("first", 10) << Padded("last", 9) << '\n';
+    for (const SectionSummary& s : plan.walk.sections) {
+        out << Padded(std::string(SectionName(s.section)), -12);
+        if (s.frameCount == 0) {
+            out << Padded("-", 8) << Padded("-", 7) << Padded("0", 7) << Padded("-", 8) << Padded("-", 7)
+                << Padded("-", 10) << Padded("-", 9) << Padded(Fixed(0.0, 3), 10) << "   (empty)\n";
+            continue;
+        }
+        out << Padded(std::to_string(s.firstOutput), 8) << Padded(std::to_string(s.lastOutput), 7)
+            << Padded(std::to_string(s.frameCount), 7) << Padded(std::to_string(s.firstSource), 8)
+            << Padded(std::to_string(s.lastSource), 7) << Padded(Fixed(s.firstMultiplier, 4), 10)
+            << Padded(Fixed(s.lastMultiplier, 4), 9) << Padded(Fixed(s.seconds, 3), 10) << '\n';
+    }
+}
+
+void WriteRetimedLength(const RampPlan& plan, std::ostream& out) {
+    const std::int32_t frames = plan.ramp.core.outputFrameCount;
+    out << "\nRetimed clip: " << frames << " frames, " << Fixed(plan.clip.SecondsOfFrames(frames), 3) << " s";
+    if (plan.clip.HasAudio()) {
+        const double audioSeconds =
+            static_cast<double>(plan.ramp.audioSampleCount) / static_cast<double>(plan.clip.audioRate);
+        out << "; " << plan.ramp.audioSampleCount << " audio samples, " << Fixed(audioSeconds, 3) << " s";
+    }
+    out << '\n';
+}
+
+void WriteNotes(const RampPlan& plan, std::ostream& out) {
+    out << "\nNotes:\n";
+    if (plan.notes.empty()) out << "  none\n";
+    for (const Note& note : plan.notes) WriteWrapped(out, note.text, "  - ", "    ");
+}
+
+void WriteAudioDrift(const RampPlan& plan, std::ostream& out) {
+    if (!plan.audioDrift || !plan.audioDrift->Noticeable()) return;
+    out << "\nAudio against video (sound minus picture in ms; negative: the sound is first)\n"
+        << Padded("boundary", -20) << Padded("in the source", 15) << Padded("in the output", 15) << '\n';
+    for (const AudioBoundary& b : plan.audioDrift->boundaries) {
+        out << Padded(b.name, -20) << Padded(b.sourceOffsetMs ? Fixed(*b.sourceOffsetMs, 3) : "-", 15)
+            << Padded(Fixed(b.outputOffsetMs, 3), 15) << '\n';
+    }
+}
+
+}  // namespace
+
+void WriteTextReport(const RampPlan& plan, std::ostream& out) {
+    WriteClip(plan, out);
+    WriteCall(plan, out);
+    WriteSections(plan, out);
+    WriteRetimedLength(plan, out);
+    WriteNotes(plan, out);
+    WriteAudioDrift(plan, out);
+}
+
+}  // namespace velocitor::plan
