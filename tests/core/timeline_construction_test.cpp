@@ -2,8 +2,10 @@
 // configurations worked out by hand.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,17 @@ TEST(DefaultConstruction, EveryFieldIsZero) {
     EXPECT_EQ(core.outputSampleCount, 0);
     EXPECT_EQ(Positions(core.frameTimeline), FramePositions{});
     EXPECT_EQ(Positions(core.sampleTimeline), SamplePositions{});
+}
+
+TEST(DefaultConstruction, LookupsOnTheEmptyRecordAreDefined) {
+    // All speeds are 0, so every position maps to source position 0.
+    const VelocitorCore core;
+    for (const std::int32_t n : {std::numeric_limits<std::int32_t>::min(), -1, 0, 1,
+                                 std::numeric_limits<std::int32_t>::max()}) {
+        EXPECT_EQ(std::get<0>(core.GetAdjustedFrameProperties(n)), 0) << n;
+        EXPECT_EQ(core.GetAdjustedSampleNumber(n), 0) << n;
+    }
+    EXPECT_EQ(core.GetAdjustedSampleNumber(std::numeric_limits<std::int64_t>::max()), 0);
 }
 
 TEST(Copying, CopiesEveryField) {
