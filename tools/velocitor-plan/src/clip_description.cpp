@@ -1,5 +1,7 @@
 #include "clip_description.h"
 
+#include <cmath>
+
 namespace velocitor::plan {
 
 double ClipDescription::RealFrameRate() const {
@@ -8,7 +10,7 @@ double ClipDescription::RealFrameRate() const {
 }
 
 double ClipDescription::SecondsOfFrames(double frames) const {
-    if (fpsNumerator == 0) return 0.0;
+    if (fpsNumerator == 0) return std::nan("");
     return frames * static_cast<double>(fpsDenominator) / static_cast<double>(fpsNumerator);
 }
 

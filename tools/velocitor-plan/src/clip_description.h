@@ -19,7 +19,8 @@ struct ClipDescription {
     // Frames per second as the clip really plays, not the integer quotient
     // the ramp lengths are computed from; 0 for a numerator of 0.
     double RealFrameRate() const;
-    // Seconds that `frames` output or source frames last at the real rate.
+    // Seconds that `frames` output or source frames last at the real rate;
+    // NaN at a frame rate of 0, where they have no duration.
     double SecondsOfFrames(double frames) const;
     // Samples per frame before the host truncates them: 1601.6 for 48 kHz at
     // 30000/1001.

@@ -119,8 +119,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     app.add_flag("--json", json, "write the table as JSON to standard output");
     CLI::Option* svg = app.add_option("--svg", svgPath, "draw the ramp as an SVG picture")->type_name("FILE");
 
+    // Left-over words are reported here, one at a time and in the user's
+    // words, rather than as CLI11's list of extras.
+    app.allow_extras();
     try {
         app.parse(argc, argv);
+        const std::vector<std::string> extras = app.remaining();
+        if (!extras.empty()) {
+            const std::string& word = extras.front();
+            throw CLI::ExtrasError(word.rfind('-', 0) == 0 && word.size() > 1 ? "unknown option " + word
+                                                                              : "unexpected argument " + word,
+                                   CLI::ExitCodes::ExtrasError);
+        }
         if (json && csv->count() > 0 && csvPath == kStandardOutput) {
             throw CLI::ValidationError("--csv - and --json both write to standard output; give --csv a file");
         }

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace velocitor::plan {
 
 std::string Fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return "-";
     // Large enough for any double in fixed notation with the decimals asked.
     std::array<char, 400> text{};
     const auto [end, error] =
