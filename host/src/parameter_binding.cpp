@@ -58,6 +58,7 @@ const char* TypeNameOf(const AVSValue& value) {
     if (!value.Defined()) return "void";
     if (value.IsClip()) return "clip";
     if (value.IsBool()) return "bool";
+    if (value.IsLongStrict()) return "long";
     if (value.IsInt()) return "int";
     if (value.IsFloat()) return "float";
     if (value.IsString()) return "string";
