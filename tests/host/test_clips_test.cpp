@@ -1,0 +1,139 @@
+// The recording clip and the cache clip that tests put around filters.
+#include <velocitor/minimal_host.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using minihost::AudioRequest;
+using minihost::CacheHintRequest;
+using minihost::RecordingClip;
+using minihost::SourceClipSpec;
+
+SourceClipSpec TenFramesWithAudio() {
+    SourceClipSpec spec;
+    spec.num_frames = 10;
+    spec.audio_samples_per_second = 48000;
+    spec.sample_type = SAMPLE_INT16;
+    spec.nchannels = 2;
+    spec.num_audio_samples = 10;
+    return spec;
+}
+
+TEST(RecordingClipTest, RecordsEveryRequestInOrderAndPassesItOn) {
+    const SourceClipSpec spec = TenFramesWithAudio();
+    const minihost::Recorded recorded = minihost::Record(minihost::MakeSourceClip(spec));
+    IClip* clip = recorded.clip.operator->();
+
+    EXPECT_EQ(3, minihost::FrameNumberOf(clip->GetFrame(3, nullptr)));
+    std::vector<uint8_t> audio(4 * 4);
+    clip->GetAudio(audio.data(), -2, 4, nullptr);
+    EXPECT_EQ(minihost::ExpectedSamples(spec, -2, 4), audio);
+    EXPECT_TRUE(clip->GetParity(5));
+    clip->SetCacheHints(CACHE_GETCHILD_AUDIO_MODE, 7);
+    clip->GetFrame(-1, nullptr);
+
+    const RecordingClip& r = *recorded.recorder;
+    EXPECT_EQ((std::vector<int>{3, -1}), r.FrameRequests());
+    EXPECT_EQ((std::vector<AudioRequest>{{-2, 4}}), r.AudioRequests());
+    EXPECT_EQ(std::vector<int>{5}, r.ParityRequests());
+    EXPECT_EQ((std::vector<CacheHintRequest>{{CACHE_GETCHILD_AUDIO_MODE, 7}}), r.CacheHintRequests());
+    const auto all = r.Requests();
+    ASSERT_EQ(5u, all.size());
+    EXPECT_EQ(RecordingClip::Kind::Frame, all[0].kind);
+    EXPECT_EQ(RecordingClip::Kind::Audio, all[1].kind);
+    EXPECT_EQ(RecordingClip::Kind::Parity, all[2].kind);
+    EXPECT_EQ(RecordingClip::Kind::CacheHints, all[3].kind);
+    EXPECT_EQ(RecordingClip::Kind::Frame, all[4].kind);
+    recorded.recorder->Clear();
+    EXPECT_TRUE(r.Requests().empty());
+}
+
+TEST(RecordingClipTest, RecordsRequestsFromManyThreads) {
+    const minihost::Recorded recorded = minihost::Record(minihost::MakeSourceClip({}));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) recorded.clip->GetFrame(t * 100 + i, nullptr);
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::vector<int> frames = recorded.recorder->FrameRequests();
+    std::sort(frames.begin(), frames.end());
+    std::vector<int> expected;
+    for (int t = 0; t < 8; ++t)
+        for (int i = 0; i < 50; ++i) expected.push_back(t * 100 + i);
+    EXPECT_EQ(expected, frames);
+}
+
+class CacheClipTest : public ::testing::Test {
+protected:
+    SourceClipSpec spec = TenFramesWithAudio();
+    minihost::Recorded filter = minihost::Record(minihost::MakeSourceClip(spec));
+    PClip cache = minihost::Cache(filter.clip);
+};
+
+TEST_F(CacheClipTest, ClampsFrameNumbersIntoTheClip) {
+    EXPECT_EQ(0, minihost::FrameNumberOf(cache->GetFrame(-5, nullptr)));
+    EXPECT_EQ(9, minihost::FrameNumberOf(cache->GetFrame(10, nullptr)));
+    EXPECT_EQ(9, minihost::FrameNumberOf(cache->GetFrame(1000, nullptr)));
+    EXPECT_EQ((std::vector<int>{0, 9}), filter.recorder->FrameRequests());
+}
+
+TEST_F(CacheClipTest, ServesARepeatedFrameWithoutAskingTheFilter) {
+    const PVideoFrame first = cache->GetFrame(4, nullptr);
+    const PVideoFrame again = cache->GetFrame(4, nullptr);
+    EXPECT_TRUE(minihost::SameFrame(first, again));
+    EXPECT_EQ(std::vector<int>{4}, filter.recorder->FrameRequests());
+    // The cache holds a reference, so the caller's handle is not the only one.
+    minihost::Environment env;
+    PVideoFrame mine = first;
+    EXPECT_TRUE(env.MakePropertyWritable(&mine));
+}
+
+TEST_F(CacheClipTest, AnswersThreeHintsItselfAndPassesTheOthers) {
+    EXPECT_EQ(0, cache->SetCacheHints(CACHE_GETCHILD_COST, 0));
+    EXPECT_EQ(0, cache->SetCacheHints(CACHE_GETCHILD_THREAD_MODE, 0));
+    EXPECT_EQ(0, cache->SetCacheHints(CACHE_GETCHILD_ACCESS_COST, 0));
+    EXPECT_EQ(CACHE_IS_CACHE_ANS, cache->SetCacheHints(CACHE_IS_CACHE_REQ, 0));
+    cache->SetCacheHints(CACHE_GETCHILD_AUDIO_MODE, 0);
+    cache->SetCacheHints(CACHE_GET_MTMODE, 0);
+    EXPECT_EQ((std::vector<CacheHintRequest>{{CACHE_GETCHILD_AUDIO_MODE, 0}, {CACHE_GET_MTMODE, 0}}),
+              filter.recorder->CacheHintRequests());
+}
+
+TEST_F(CacheClipTest, AudioOutsideTheClipIsSilenceNotAskedOfTheFilter) {
+    constexpr int kBytes = 4;  // two 16-bit channels
+    std::vector<uint8_t> buffer(6 * kBytes, 0xEE);
+    cache->GetAudio(buffer.data(), -2, 6, nullptr);
+    std::vector<uint8_t> expected(2 * kBytes, 0);
+    const std::vector<uint8_t> inside = minihost::ExpectedSamples(spec, 0, 4);
+    expected.insert(expected.end(), inside.begin(), inside.end());
+    EXPECT_EQ(expected, buffer);
+
+    std::vector<uint8_t> tail(5 * kBytes, 0xEE);
+    cache->GetAudio(tail.data(), 8, 5, nullptr);
+    expected = minihost::ExpectedSamples(spec, 8, 2);
+    expected.resize(5 * kBytes, 0);
+    EXPECT_EQ(expected, tail);
+
+    std::vector<uint8_t> outside(3 * kBytes, 0xEE);
+    cache->GetAudio(outside.data(), 10, 3, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(3 * kBytes, 0), outside);
+    cache->GetAudio(outside.data(), INT64_MIN, 3, nullptr);
+
+    EXPECT_EQ((std::vector<AudioRequest>{{0, 4}, {8, 2}}), filter.recorder->AudioRequests());
+}
+
+TEST_F(CacheClipTest, EmptyAudioRequestsReturnAtOnce) {
+    std::vector<uint8_t> buffer(16, 0xEE);
+    cache->GetAudio(buffer.data(), 3, 0, nullptr);
+    cache->GetAudio(buffer.data(), 3, -1, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(16, 0xEE), buffer);
+    EXPECT_TRUE(filter.recorder->AudioRequests().empty());
+}
+
+}  // namespace
