@@ -11,9 +11,18 @@ namespace minihost {
 struct CacheClip::State {
     std::mutex mutex;
     std::map<int, PVideoFrame> frames;
+    std::vector<std::pair<int, int>> child_answers;
 };
 
-CacheClip::CacheClip(PClip child) : child_(child), state_(std::make_unique<State>()) {}
+std::vector<int> CacheClip::HostQueries() {
+    return {CACHE_GET_MTMODE, 1000, 602, 601, CACHE_GETCHILD_AUDIO_MODE, CACHE_GETCHILD_AUDIO_SIZE};
+}
+
+CacheClip::CacheClip(PClip child) : child_(child), state_(std::make_unique<State>()) {
+    for (int hint : HostQueries()) state_->child_answers.emplace_back(hint, child_->SetCacheHints(hint, 0));
+}
+
+std::vector<std::pair<int, int>> CacheClip::ChildAnswers() const { return state_->child_answers; }
 
 CacheClip::~CacheClip() = default;
 

@@ -9,6 +9,9 @@ namespace minihost::detail {
 
 namespace {
 constexpr std::size_t kPixelAlignment = 64;
+// A test host, often fed absurd clip sizes by fuzzers: refuse rather than
+// exhaust memory.
+constexpr int64_t kMaxFrameBytes = int64_t{256} << 20;
 }
 
 PixelBuffer::PixelBuffer(std::size_t size)
@@ -26,7 +29,7 @@ VideoFrame* NewFrame(int row_size, int height, int align, std::optional<int> fra
     if (align <= 0 || (align & (align - 1)) != 0) align = static_cast<int>(kPixelAlignment);
     const int64_t pitch = (static_cast<int64_t>(row_size) + align - 1) / align * align;
     const int64_t size = pitch * height;
-    if (size > INT32_MAX) throw AvisynthError("NewVideoFrame: frame too large for this host");
+    if (size > kMaxFrameBytes) throw AvisynthError("NewVideoFrame: frame larger than this host's 256 MiB limit");
     return new VideoFrame(std::make_shared<PixelBuffer>(static_cast<std::size_t>(size)), static_cast<int>(pitch),
                           row_size, height, frame_number);
 }

@@ -94,7 +94,35 @@ TEST_F(CacheClipTest, ServesARepeatedFrameWithoutAskingTheFilter) {
     EXPECT_TRUE(env.MakePropertyWritable(&mine));
 }
 
+TEST_F(CacheClipTest, AsksTheChildTheHostsQueriesOnceWhenMade) {
+    std::vector<CacheHintRequest> expected;
+    for (int hint : minihost::CacheClip::HostQueries()) expected.push_back({hint, 0});
+    EXPECT_EQ(expected, filter.recorder->CacheHintRequests());
+    EXPECT_EQ(1000, minihost::CacheClip::HostQueries()[1]);
+}
+
+TEST(CacheClipAnswers, KeepsTheChildsAnswerToEachQuery) {
+    // A child answering every hint with hint + 1.
+    class Answering final : public IClip {
+    public:
+        PVideoFrame __stdcall GetFrame(int, IScriptEnvironment*) override { return PVideoFrame(); }
+        bool __stdcall GetParity(int) override { return false; }
+        void __stdcall GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
+        int __stdcall SetCacheHints(int hint, int) override { return hint + 1; }
+        const VideoInfo& __stdcall GetVideoInfo() override { return vi_; }
+
+    private:
+        VideoInfo vi_{};
+    };
+    auto* cache = new minihost::CacheClip(PClip(new Answering));
+    const PClip holder(cache);
+    std::vector<std::pair<int, int>> expected;
+    for (int hint : minihost::CacheClip::HostQueries()) expected.emplace_back(hint, hint + 1);
+    EXPECT_EQ(expected, cache->ChildAnswers());
+}
+
 TEST_F(CacheClipTest, AnswersThreeHintsItselfAndPassesTheOthers) {
+    filter.recorder->Clear();
     EXPECT_EQ(0, cache->SetCacheHints(CACHE_GETCHILD_COST, 0));
     EXPECT_EQ(0, cache->SetCacheHints(CACHE_GETCHILD_THREAD_MODE, 0));
     EXPECT_EQ(0, cache->SetCacheHints(CACHE_GETCHILD_ACCESS_COST, 0));

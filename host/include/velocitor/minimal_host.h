@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -141,7 +142,8 @@ private:
 // ---- Frames -------------------------------------------------------------
 //
 // A frame of this host is one 8-bit plane of width x height bytes (pixel_type
-// is carried but not interpreted), rows `pitch` bytes apart.
+// is carried but not interpreted), rows `pitch` bytes apart, at most 256 MiB
+// (a larger one is an AvisynthError, also from source clips).
 
 struct PixelView {
     const uint8_t* data = nullptr;
@@ -276,10 +278,20 @@ Recorded Record(PClip child);
 // hints 220, 240 and 260 are answered here (0) and not passed on, CACHE_IS_CACHE_REQ
 // answers CACHE_IS_CACHE_ANS; audio outside 0 .. num_audio_samples - 1 is
 // silence (zero bytes) and not asked of the child, the rest is asked in one
-// request, and a count of 0 or less returns at once.
+// request, and a count of 0 or less returns at once. Requests near cached
+// audio are not widened as the real cache widens them.
+//
+// Like the real host wrapping a new filter, it asks the child once, when
+// made, the hints of HostQueries() in that order and keeps the answers.
 class CacheClip final : public IClip {
 public:
     explicit CacheClip(PClip child);
+
+    // CACHE_GET_MTMODE, 1000 (to be answered 0), 602, 601,
+    // CACHE_GETCHILD_AUDIO_MODE, CACHE_GETCHILD_AUDIO_SIZE.
+    static std::vector<int> HostQueries();
+    // The child's answer to each of HostQueries(), as (hint, answer).
+    std::vector<std::pair<int, int>> ChildAnswers() const;
 
     PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override;
     bool __stdcall GetParity(int n) override;
