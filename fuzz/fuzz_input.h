@@ -38,6 +38,7 @@ public:
 
     std::int32_t AnyInt32() { return AnyInteger<std::int32_t>(); }
     std::int64_t AnyInt64() { return AnyInteger<std::int64_t>(); }
+    std::uint32_t AnyUint32() { return AnyInteger<std::uint32_t>(); }
 
     // A value near `base`: most bugs sit on section boundaries.
     template <typename T>
@@ -64,14 +65,15 @@ private:
     template <typename T>
     T AnyInteger() {
         using limits = std::numeric_limits<T>;
+        constexpr T kSmallLow = limits::is_signed ? T(-16) : T(0);
         switch (bytes_.ConsumeIntegral<std::uint8_t>() % 4) {
             case 0: {
-                const std::array<T, 6> edges = {0, -1, limits::max(), limits::min(),
+                const std::array<T, 6> edges = {T(0), static_cast<T>(-1), limits::max(), limits::min(),
                                                 static_cast<T>(limits::max() - 1), static_cast<T>(limits::min() + 1)};
                 return edges[bytes_.ConsumeIntegralInRange<std::size_t>(0, edges.size() - 1)];
             }
             case 1: return bytes_.ConsumeIntegral<T>();
-            case 2: return bytes_.ConsumeIntegralInRange<T>(-16, 4096);
+            case 2: return bytes_.ConsumeIntegralInRange<T>(kSmallLow, 4096);
             default: return bytes_.ConsumeIntegralInRange<T>(0, 400);
         }
     }

@@ -12,6 +12,7 @@ import sys
 
 INT32 = (-(1 << 31), (1 << 31) - 1, 4)
 INT64 = (-(1 << 63), (1 << 63) - 1, 8)
+UINT32 = (0, (1 << 32) - 1, 4)
 
 
 class Encoder:
@@ -20,6 +21,7 @@ class Encoder:
 
     def __init__(self):
         self.consumed = bytearray()
+        self.front = bytearray()  # strings are read from the front
 
     def integral(self, value, lo, hi, size):
         span, offset = hi - lo, value - lo
@@ -56,6 +58,14 @@ class Encoder:
     def int64(self, value):
         self._integer(value, INT64)
 
+    def uint32(self, value):
+        self._integer(value, UINT32)
+
+    def string(self, text):
+        """ConsumeRandomLengthString: a backslash and another byte end it."""
+        assert "\\" not in text
+        self.front += text.encode() + b"\\\0"
+
     def _integer(self, value, kind):
         lo, hi, size = kind
         if 0 <= value <= 400:
@@ -70,7 +80,7 @@ class Encoder:
         self.integral(delta, -3, 3, 8)
 
     def data(self):
-        return bytes(reversed(self.consumed))
+        return bytes(self.front) + bytes(reversed(self.consumed))
 
 
 # (N, a, b, fps, up, down, S, F, E, spf) of the worked examples.
@@ -118,6 +128,104 @@ def core_seed(config):
     return enc.data()
 
 
+# fuzz_plugin: a source clip, a script call, then requests.
+SAMPLE_TYPES = {1: 0, 2: 1, 4: 2, 8: 3, 16: 4}  # sample type -> index in the fuzzer's table
+PARAMETERS = ["first_frame", "last_frame", "start_multiplier", "full_multiplier",
+              "up_seconds", "down_seconds", "script_variable", "end_multiplier"]
+
+
+def clip(enc, frames, fps, rate, sample_type, channels):
+    numerator, denominator = fps
+    enc.int32(frames)
+    enc.uint32(numerator)
+    enc.uint32(denominator)
+    enc.integral(8, 0, 8, 4)  # width
+    enc.integral(1, 1, 4, 4)  # height
+    enc.int32(0)  # pixel type
+    enc.int32(rate)
+    enc.boolean(True)
+    enc.integral(SAMPLE_TYPES[sample_type], 0, 4, 4)
+    enc.boolean(True)
+    enc.integral(channels, 0, 8, 4)
+    enc.boolean(False)  # default audio length
+
+
+def value(enc, parameter, v):
+    """A value of the parameter's own type, or a string where a number is due."""
+    is_string_parameter = parameter == "script_variable"
+    if isinstance(v, str) and not is_string_parameter:
+        enc.integral(7, 0, 9, 4)
+        enc.string(v)
+        return
+    enc.integral(4, 0, 9, 4)
+    if is_string_parameter:
+        enc.string(v)
+    elif parameter in ("first_frame", "last_frame"):
+        enc.int32(v)
+    else:
+        enc.double(v)
+
+
+def call(enc, positional=(), named=None):
+    named = named or {}
+    enc.boolean(True)  # "Velocitor"
+    enc.integral(1, 0, 15, 4)  # the clip comes first
+    enc.integral(len(positional), 0, 8, 4)
+    mask = sum(1 << i for i, p in enumerate(PARAMETERS) if p in named)
+    enc.byte(mask)
+    for i, parameter in enumerate(PARAMETERS):
+        if i < len(positional):
+            value(enc, parameter, positional[i])
+        elif parameter in named:
+            value(enc, parameter, named[parameter])
+    enc.integral(2, 0, 31, 4)  # no extra argument
+
+
+def requests(enc):
+    enc.integral(7, 0, 7, 4)  # a frame near the last one
+    enc.boolean(False)
+    enc.near(1, 0, 3)
+    enc.integral(2, 0, 7, 4)  # audio: 64 samples from the middle
+    enc.boolean(False)
+    enc.near(2, 0, 3)
+    enc.integral(64, -1, 64, 8)
+    enc.integral(5, 0, 7, 4)  # frame 0
+    enc.boolean(False)
+    enc.near(0, 0, 3)
+    enc.integral(3, 0, 7, 4)  # audio across the end
+    enc.boolean(False)
+    enc.near(1, -2, 3)
+    enc.integral(8, -1, 64, 8)
+    enc.integral(1, 0, 7, 4)  # cache hint 260
+    enc.int32(260)
+    enc.int32(0)
+
+
+TYPICAL_CLIP = (240, (24, 1), 48000, 2, 2)
+PLUGIN_CASES = [
+    (TYPICAL_CLIP, (), {"first_frame": 48, "last_frame": 191, "script_variable": "ramp"}),
+    ((300, (30000, 1001), 48000, 2, 2), (), {}),
+    ((240, (24, 1), 44100, 4, 6), (10, 200, 0.5, 2.5, 1.5, 0.75, "ramp", 1.5), {}),
+    ((240, (24, 1), 8000, 16, 1), (), {"full_multiplier": 2.5, "end_multiplier": 1.5, "up_seconds": 2.0}),
+    (TYPICAL_CLIP, (), {"first_frame": 48, "last_frame": 100}),  # overlap
+    (TYPICAL_CLIP, (), {"first_frame": "48"}),  # a string for a number
+    (TYPICAL_CLIP, (), {"full_multiplier": 0.0}),
+    (TYPICAL_CLIP, (), {"start_multiplier": -1.0}),
+    ((240, (0, 0), 48000, 2, 2), (), {}),  # frame rate 0/0
+    ((240, (1, 2), 0, 2, 0), (), {"up_seconds": 1.0, "down_seconds": 1.0}),  # below 1 fps, no audio
+    ((240, (24, 1), 48000, 1, 8), (), {"first_frame": -10, "last_frame": 500}),
+]
+
+
+def plugin_seed(case):
+    clip_spec, positional, named = case
+    enc = Encoder()
+    clip(enc, *clip_spec)
+    call(enc, positional, named)
+    requests(enc)
+    return enc.data()
+
+
 def write(directory, seeds):
     os.makedirs(directory, exist_ok=True)
     for seed in seeds:
@@ -129,6 +237,7 @@ def write(directory, seeds):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
     write(os.path.join(root, "fuzz_core"), [core_seed(c) for c in CORE_CONFIGS])
+    write(os.path.join(root, "fuzz_plugin"), [plugin_seed(c) for c in PLUGIN_CASES])
 
 
 if __name__ == "__main__":

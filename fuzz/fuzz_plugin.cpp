@@ -1,0 +1,192 @@
+// Fuzzes the plugin as a script uses it: the built libvelocitor.so loaded by
+// the minimal host, called on a source clip of any properties with any
+// subset of its eight arguments, of any value and any type. Only two things
+// may come out of a call: a clip or a script error (AvisynthError). The clip
+// then serves frames, audio windows, parity and cache hints anywhere. Any
+// other exception, a sanitizer report or a leak is a finding.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "velocitor/minimal_host.h"
+
+namespace {
+
+// Larger audio windows add nothing but time per input. The test source
+// clip spends time on every channel, even of a zero-byte sample type, so
+// audio is only asked of clips with a channel count a clip can have.
+constexpr std::int64_t kMaxAudioWindow = 64;
+constexpr int kMaxBytesPerSample = 1024;
+constexpr int kMaxChannels = 64;
+constexpr int kMaxRequests = 8;
+
+const char* const kParameterNames[] = {"first_frame",  "last_frame", "start_multiplier", "full_multiplier",
+                                       "up_seconds",   "down_seconds", "script_variable", "end_multiplier"};
+enum class ParameterType { Int, Float, String };
+const ParameterType kParameterTypes[] = {ParameterType::Int,   ParameterType::Int,   ParameterType::Float,
+                                         ParameterType::Float, ParameterType::Float, ParameterType::Float,
+                                         ParameterType::String, ParameterType::Float};
+
+// Keeps the plugin loaded for the whole run: each input gets a fresh
+// environment (saved strings and variables would otherwise pile up), and
+// unloading the library between inputs would lose its coverage counters.
+minihost::Environment* g_keepLoaded = nullptr;
+
+minihost::SourceClipSpec DecodeClip(FuzzInput& in) {
+    auto& bytes = in.Bytes();
+    minihost::SourceClipSpec spec;
+    spec.num_frames = in.AnyInt32();
+    spec.fps_numerator = in.AnyUint32();
+    spec.fps_denominator = in.AnyUint32();
+    spec.width = bytes.ConsumeIntegralInRange(0, 8);
+    spec.height = bytes.ConsumeIntegralInRange(1, 4);
+    spec.pixel_type = in.AnyInt32();
+    spec.audio_samples_per_second = in.AnyInt32();
+    static const int kSampleTypes[] = {SAMPLE_INT8, SAMPLE_INT16, SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT};
+    spec.sample_type = bytes.ConsumeBool() ? kSampleTypes[bytes.ConsumeIntegralInRange(0, 4)] : in.AnyInt32();
+    spec.nchannels = bytes.ConsumeBool() ? bytes.ConsumeIntegralInRange(0, 8) : in.AnyInt32();
+    if (bytes.ConsumeBool()) spec.num_audio_samples = in.AnyInt64();
+    return spec;
+}
+
+// A value for a parameter: mostly of the parameter's own type, otherwise
+// of any type the script language has. Strings live in `strings` until the
+// call has saved them.
+AVSValue DecodeValue(FuzzInput& in, ParameterType type, const PClip& clip, std::vector<std::string>& strings) {
+    auto& bytes = in.Bytes();
+    const int kind = bytes.ConsumeIntegralInRange(0, 9);
+    if (kind < 5) {
+        switch (type) {
+            case ParameterType::Int: return AVSValue(in.AnyInt32());
+            case ParameterType::Float:
+                if (kind == 0) return AVSValue(static_cast<float>(in.AnyDouble()));
+                if (kind == 1) return AVSValue(in.AnyInt32());
+                return AVSValue(in.AnyDouble());
+            case ParameterType::String:
+                strings.push_back(in.AnyString(24));
+                return AVSValue(strings.back().c_str());
+        }
+    }
+    switch (kind) {
+        case 5: return AVSValue(in.AnyInt64());
+        case 6: return AVSValue(bytes.ConsumeBool());
+        case 7: strings.push_back(in.AnyString(24)); return AVSValue(strings.back().c_str());
+        case 8: return AVSValue(clip);
+        default: return AVSValue();
+    }
+}
+
+struct ScriptCall {
+    std::string function;
+    std::vector<AVSValue> positional;
+    std::vector<minihost::NamedArg> named;
+};
+
+// The clip first, then a positional prefix of the parameters, then any
+// subset of the rest by name; now and then a name that does not exist or
+// one that repeats.
+ScriptCall DecodeCall(FuzzInput& in, const PClip& clip, std::vector<std::string>& strings) {
+    auto& bytes = in.Bytes();
+    ScriptCall call;
+    call.function = bytes.ConsumeBool() ? "Velocitor" : "libvelocitor_Velocitor";
+    if (bytes.ConsumeIntegralInRange(0, 15) != 0) call.positional.emplace_back(clip);
+    const int positional = bytes.ConsumeIntegralInRange(0, 8);
+    const auto named = bytes.ConsumeIntegral<std::uint8_t>();
+    for (int i = 0; i < 8; ++i) {
+        if (i < positional) {
+            call.positional.push_back(DecodeValue(in, kParameterTypes[i], clip, strings));
+        } else if (named & (1u << i)) {
+            call.named.push_back({kParameterNames[i], DecodeValue(in, kParameterTypes[i], clip, strings)});
+        }
+    }
+    switch (bytes.ConsumeIntegralInRange(0, 31)) {
+        case 0: call.named.push_back({in.AnyString(16), AVSValue(1)}); break;
+        case 1:
+            if (!call.named.empty()) call.named.push_back(call.named.front());
+            break;
+        default: break;
+    }
+    return call;
+}
+
+std::int32_t FramePosition(FuzzInput& in, const VideoInfo& vi) {
+    if (in.Bytes().ConsumeBool()) return in.AnyInt32();
+    const std::int32_t anchors[] = {0, vi.num_frames - (vi.num_frames > INT32_MIN ? 1 : 0), vi.num_frames};
+    return in.Near(anchors[in.Bytes().ConsumeIntegralInRange(0, 2)]);
+}
+
+std::int64_t SamplePosition(FuzzInput& in, const VideoInfo& vi) {
+    if (in.Bytes().ConsumeBool()) return in.AnyInt64();
+    const std::int64_t anchors[] = {0, vi.num_audio_samples, vi.num_audio_samples / 2};
+    return in.Near(anchors[in.Bytes().ConsumeIntegralInRange(0, 2)]);
+}
+
+// The host hands GetAudio a buffer of count samples of all channels; the
+// vector is sized exactly so that AddressSanitizer sees any write past it.
+void RequestAudio(FuzzInput& in, const PClip& clip, const VideoInfo& vi, IScriptEnvironment* env) {
+    const int bytesPerSample = vi.BytesPerAudioSample();
+    if (bytesPerSample < 0 || bytesPerSample > kMaxBytesPerSample || vi.nchannels > kMaxChannels) return;
+    const std::int64_t start = SamplePosition(in, vi);
+    const std::int64_t count = in.Bytes().ConsumeIntegralInRange<std::int64_t>(-1, kMaxAudioWindow);
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max<std::int64_t>(count, 0) * bytesPerSample));
+    clip->GetAudio(buffer.data(), start, count, env);
+}
+
+void Serve(FuzzInput& in, const PClip& clip, IScriptEnvironment* env) {
+    const VideoInfo vi = clip->GetVideoInfo();
+    auto& bytes = in.Bytes();
+    for (int i = 0; i < kMaxRequests && bytes.remaining_bytes() > 0; ++i) {
+        try {
+            switch (bytes.ConsumeIntegralInRange(0, 7)) {
+                case 0: (void)clip->GetParity(FramePosition(in, vi)); break;
+                case 1: (void)clip->SetCacheHints(in.AnyInt32(), in.AnyInt32()); break;
+                case 2:
+                case 3:
+                case 4: RequestAudio(in, clip, vi, env); break;
+                default:
+                    if (!clip->GetFrame(FramePosition(in, vi), env)) {
+                        std::fputs("finding: GetFrame returned no frame\n", stderr);
+                        std::abort();
+                    }
+            }
+        } catch (const AvisynthError&) {
+            // An error the host raised while serving is a script error too.
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    g_keepLoaded = new minihost::Environment();
+    g_keepLoaded->LoadPlugin(VELOCITOR_PLUGIN_PATH);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput in(data, size);
+    auto env = std::make_unique<minihost::Environment>();
+    env->LoadPlugin(VELOCITOR_PLUGIN_PATH);
+    {
+        const PClip source = minihost::MakeSourceClip(DecodeClip(in));
+        std::vector<std::string> strings;
+        const ScriptCall call = DecodeCall(in, source, strings);
+        AVSValue result;
+        try {
+            result = env->Call(call.function, call.positional, call.named);
+        } catch (const AvisynthError&) {
+            return 0;
+        }
+        if (!result.IsClip()) {
+            std::fputs("finding: Velocitor returned something other than a clip\n", stderr);
+            std::abort();
+        }
+        Serve(in, result.AsClip(), env.get());
+    }
+    return 0;
+}
