@@ -1,0 +1,73 @@
+// The built plugin's dynamic symbols: the entry point and the ramp library's
+// public interface, and nothing of the host's interface. An exported
+// AVS_linkage or host wrapper can bind to the host program's own symbols of
+// the same names and crash while loading.
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plugin_host.h"
+
+namespace {
+
+// Demangled names of the symbols the library defines for others to use.
+std::vector<std::string> ExportedSymbols() {
+    const std::string command = std::string("'") + VELOCITOR_NM + "' -D --defined-only -C --format=posix '" +
+                                plugintest::kPluginPath + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::vector<std::string> names;
+    if (!pipe) return names;
+    std::string output;
+    char chunk[4096];
+    while (const std::size_t read = std::fread(chunk, 1, sizeof chunk, pipe.get())) output.append(chunk, read);
+    // POSIX format, "name type value size"; demangled names hold spaces.
+    const std::regex symbol("^(.*) [A-Za-z] [0-9a-f]+( [0-9a-f]+)?$");
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, symbol)) names.push_back(match[1]);
+    }
+    return names;
+}
+
+bool AnyContains(const std::vector<std::string>& names, const std::string& part) {
+    for (const std::string& name : names)
+        if (name.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST(ExportedSymbols, EntryPointAndRampLibraryAreExported) {
+    const std::vector<std::string> names = ExportedSymbols();
+    ASSERT_FALSE(names.empty()) << "no dynamic symbols read with " << VELOCITOR_NM;
+    for (const char* expected : {"AvisynthPluginInit3",
+                                 "VelocitorCore::VelocitorCore()",
+                                 "VelocitorCore::VelocitorCore(VelocitorCore const&)",
+                                 "VelocitorCore::operator=(VelocitorCore const&)",
+                                 "VelocitorCore::~VelocitorCore()",
+                                 "VelocitorCore::GetAdjustedSampleNumber(long) const",
+                                 "CalculateRampInputCount(long, long, double, double)",
+                                 "GetCurrentMultiplier(long, long, long, double, double)",
+                                 "ScaleToRange(long, long, long, double, double)"}) {
+        EXPECT_TRUE(AnyContains(names, expected)) << expected;
+    }
+    EXPECT_TRUE(AnyContains(names, "VelocitorCore::VelocitorCore(int, int, int, double, double, double, double, "
+                                   "double, double, long)"));
+    EXPECT_TRUE(AnyContains(names, "VelocitorCore::GetAdjustedFrameProperties"));
+}
+
+TEST(ExportedSymbols, NothingOfTheHostInterfaceOrTheLibrariesBehindIt) {
+    const std::vector<std::string> names = ExportedSymbols();
+    ASSERT_FALSE(names.empty());
+    for (const char* hidden : {"AVS_linkage", "AVSValue", "PClip", "PVideoFrame", "VideoInfo", "IClip",
+                               "IScriptEnvironment", "GenericVideoFilter", "AvisynthError", "Velocitor::",
+                               "velocitor::", "std::", "typeinfo", "vtable"}) {
+        EXPECT_FALSE(AnyContains(names, hidden)) << hidden;
+    }
+}
+
+}  // namespace
