@@ -4,7 +4,6 @@
 // the same names and crash while loading.
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,12 +24,14 @@ std::vector<std::string> ExportedSymbols() {
     std::string output;
     char chunk[4096];
     while (const std::size_t read = std::fread(chunk, 1, sizeof chunk, pipe.get())) output.append(chunk, read);
-    // POSIX format, "name type value size"; demangled names hold spaces.
-    const std::regex symbol("^(.*) [A-Za-z] [0-9a-f]+( [0-9a-f]+)?$");
+    // POSIX format, "name type value size": demangled names hold spaces, so
+    // the three fields are cut from the end.
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, symbol)) names.push_back(match[1]);
+        std::size_t end = line.size();
+        for (int field = 0; field < 3 && end != std::string::npos && end > 0; ++field)
+            end = line.rfind(' ', end - 1);
+        if (end != std::string::npos && end > 0) names.push_back(line.substr(0, end));
     }
     return names;
 }
