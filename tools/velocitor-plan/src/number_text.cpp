@@ -7,6 +7,8 @@
 
 namespace velocitor::plan {
 
+std::string Frames(long long count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
+
 std::string Fixed(double value, int decimals) {
     if (!std::isfinite(value)) return "-";
     // Large enough for any double in fixed notation with the decimals asked.

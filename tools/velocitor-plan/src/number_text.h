@@ -6,6 +6,9 @@
 
 namespace velocitor::plan {
 
+// "1 frame", "24 frames".
+std::string Frames(long long count);
+
 // Fixed-point with `decimals` digits after the point.
 std::string Fixed(double value, int decimals);
 

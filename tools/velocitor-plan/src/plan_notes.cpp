@@ -28,12 +28,11 @@ void NoteNarrowedFrameRate(const RampPlan& plan, std::vector<Note>& notes) {
                        std::to_string(clip.fpsDenominator) + " = " + Fixed(clip.RealFrameRate(), 3) +
                        " fps, but the ramp lengths are counted at " + std::to_string(integerRate) +
                        " fps: up_seconds " + Shortest(plan.ramp.upSeconds) + " makes " +
-                       std::to_string(plan.upFrames) + " frames, which play in " +
+                       Frames(plan.upFrames) + ", which play in " +
                        Fixed(clip.SecondsOfFrames(plan.upFrames), 3) + " s; down_seconds " +
-                       Shortest(plan.ramp.downSeconds) + " makes " + std::to_string(plan.downFrames) +
-                       " frames, " + Fixed(clip.SecondsOfFrames(plan.downFrames), 3) + " s.";
+                       Shortest(plan.ramp.downSeconds) + " makes " + Frames(plan.downFrames) + ", " + Fixed(clip.SecondsOfFrames(plan.downFrames), 3) + " s.";
     if (!plan.given.upSeconds || !plan.given.downSeconds) {
-        text += " The default seconds are a quarter of " + std::to_string(clip.frameCount) + " frames at " +
+        text += " The default seconds are a quarter of " + Frames(clip.frameCount) + " at " +
                 std::to_string(integerRate) + " fps too.";
     }
     notes.push_back({"frame_rate_narrowed", text});

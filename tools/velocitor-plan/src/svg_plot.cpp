@@ -23,6 +23,7 @@ constexpr double kSourceBottom = 460;
 constexpr double kMultiplierTop = 505;
 constexpr double kMultiplierBottom = 655;
 constexpr std::size_t kMostPlottedFrames = 4000;
+constexpr std::size_t kMostMarkedFrames = 60;
 constexpr double kLabelCharWidth = 7.0;  // of the 12-unit label font, generous
 
 constexpr std::array<const char*, kSectionCount> kSectionFills{"#e4e4e4", "#cfe2f6", "#fbdcc0", "#d3ecd1",
@@ -171,16 +172,15 @@ private:
         if (clip.fpsDenominator != 1) fps += "/" + std::to_string(clip.fpsDenominator);
         Text(kPlotLeft, 26,
              "Velocitor ramp: " + std::to_string(clip.frameCount) + " source frames at " + fps + " fps (" +
-                 Fixed(clip.SecondsOfFrames(clip.frameCount), 3) + " s) retimed to " + std::to_string(total) +
-                 " frames (" + Fixed(clip.SecondsOfFrames(total), 3) + " s)",
+                 Fixed(clip.SecondsOfFrames(clip.frameCount), 3) + " s) retimed to " + Frames(total) + " (" + Fixed(clip.SecondsOfFrames(total), 3) + " s)",
              "start", " font-size=\"15\" font-weight=\"bold\"");
         const ResolvedRamp& r = plan_.ramp;
         Text(kPlotLeft, 46,
              "first_frame " + std::to_string(r.firstFrame) + ", last_frame " + std::to_string(r.lastFrame) +
                  ", multipliers " + Shortest(r.startMultiplier) + " / " + Shortest(r.fullMultiplier) + " / " +
                  Shortest(r.endMultiplier) + ", up " + Shortest(r.upSeconds) + " s (" +
-                 std::to_string(plan_.upFrames) + " frames), down " + Shortest(r.downSeconds) + " s (" +
-                 std::to_string(plan_.downFrames) + " frames)",
+                 Frames(plan_.upFrames) + "), down " + Shortest(r.downSeconds) + " s (" +
+                 Frames(plan_.downFrames) + ")",
              "start", " fill=\"#444\"");
     }
 
@@ -201,13 +201,13 @@ private:
                      << "\"/>\n";
             }
             const std::string name(SectionName(s.section));
-            const std::string length = std::to_string(s.frameCount) + " frames, " + Fixed(s.seconds, 2) + " s";
+            const std::string length = Frames(s.frameCount) + ", " + Fixed(s.seconds, 2) + " s";
             const double labelWidth = static_cast<double>(std::max(name.size(), length.size())) * kLabelCharWidth;
             double centre = (left + right) / 2;
             double y = stripTop + 14;
             if (labelWidth + 4 > right - left) {
                 const double bandCentre = centre;
-                centre = std::max(centre, lastRaisedEnd + 8 + labelWidth / 2);
+                centre = std::max({centre, lastRaisedEnd + 8 + labelWidth / 2, labelWidth / 2 + 4});
                 lastRaisedEnd = centre + labelWidth / 2;
                 y = stripTop - 26;
                 Line(bandCentre, stripTop, centre, y + 18, "stroke=\"#555\"");
@@ -247,6 +247,13 @@ private:
                  << Number(y(multiplier ? f.multiplier : static_cast<double>(f.source))) << ' ';
         }
         out_ << "\"/>\n";
+        // A short clip's frames are few enough to mark one by one.
+        if (frames_.size() > kMostMarkedFrames) return;
+        for (const FrameStep& f : frames_) {
+            out_ << "<circle cx=\"" << Number(x_(f.output + 0.5)) << "\" cy=\""
+                 << Number(y(multiplier ? f.multiplier : static_cast<double>(f.source))) << "\" r=\"2.5\" fill=\""
+                 << stroke << "\"/>\n";
+        }
     }
 
     // Dashed level line across the source panel, labelled to the right.

@@ -51,7 +51,7 @@ std::string FrameRateText(const ClipDescription& clip) {
 
 void WriteClip(const RampPlan& plan, std::ostream& out) {
     const ClipDescription& clip = plan.clip;
-    out << "Clip: " << clip.frameCount << " frames at " << FrameRateText(clip) << ", "
+    out << "Clip: " << Frames(clip.frameCount) << " at " << FrameRateText(clip) << ", "
         << Fixed(clip.SecondsOfFrames(clip.frameCount), 3) << " s; ";
     if (clip.HasAudio()) {
         out << "audio " << clip.audioRate << " Hz, " << plan.ramp.core.samplesPerFrame << " samples per frame\n";
@@ -85,8 +85,8 @@ void WriteCall(const RampPlan& plan, std::ostream& out) {
         for (const std::string& name : defaulted) list += (list.empty() ? "" : ", ") + name;
         WriteWrapped(out, list, "Defaults taken: ", "      ");
     }
-    out << "Ramp lengths at " << r.framesPerSecond << " fps: up " << plan.upFrames << " frames, down "
-        << plan.downFrames << " frames\n";
+    out << "Ramp lengths at " << r.framesPerSecond << " fps: up " << Frames(plan.upFrames) << ", down "
+        << Frames(plan.downFrames) << "\n";
 }
 
 void WriteSections(const RampPlan& plan, std::ostream& out) {
@@ -111,7 +111,7 @@ void WriteSections(const RampPlan& plan, std::ostream& out) {
 
 void WriteRetimedLength(const RampPlan& plan, std::ostream& out) {
     const std::int32_t frames = plan.ramp.core.outputFrameCount;
-    out << "\nRetimed clip: " << frames << " frames, " << Fixed(plan.clip.SecondsOfFrames(frames), 3) << " s";
+    out << "\nRetimed clip: " << Frames(frames) << ", " << Fixed(plan.clip.SecondsOfFrames(frames), 3) << " s";
     if (plan.clip.HasAudio()) {
         const double audioSeconds =
             static_cast<double>(plan.ramp.audioSampleCount) / static_cast<double>(plan.clip.audioRate);

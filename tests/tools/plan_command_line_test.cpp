@@ -1,0 +1,110 @@
+// velocitor-plan on command lines it cannot carry out: every one ends in a
+// plain exit with a non-zero code and one clear message on standard error,
+// never in a crash or a half-written table.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plan_tool.h"
+
+namespace tooltest {
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kRefused = 1;
+
+struct BadCommandLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string message;  // the whole first line of standard error
+};
+
+class PlanBadCommandLine : public ::testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(PlanBadCommandLine, ExitsWithAClearMessage) {
+    const BadCommandLine& c = GetParam();
+    const ProcessResult result = RunPlan(c.arguments);
+    ASSERT_TRUE(result.exited) << Describe(result);
+    EXPECT_EQ(result.exitCode, c.exitCode) << Describe(result);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.message) << Describe(result);
+    EXPECT_EQ(result.out, "");
+}
+
+const std::vector<std::string> kClip = {"--frames", "240", "--fps", "24", "--audio-rate", "48000"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlanBadCommandLine,
+    ::testing::Values(
+        // The command line itself.
+        BadCommandLine{"UnknownOption", With(kClip, {"--speed", "2"}), kUsageError,
+                       "velocitor-plan: unknown option --speed"},
+        BadCommandLine{"StrayWord", With(kClip, {"fast"}), kUsageError, "velocitor-plan: unexpected argument fast"},
+        BadCommandLine{"MissingValue", With(kClip, {"--first_frame"}), kUsageError,
+                       "velocitor-plan: --first_frame: 1 required INT missing"},
+        BadCommandLine{"MissingFrameRate", {"--frames", "240"}, kUsageError, "velocitor-plan: --fps is required"},
+        BadCommandLine{"MissingFrameCount", {"--fps", "24"}, kUsageError, "velocitor-plan: --frames is required"},
+        BadCommandLine{"FrameCountNotANumber", {"--frames", "many", "--fps", "24"}, kUsageError,
+                       "velocitor-plan: Could not convert: --frames = many"},
+        BadCommandLine{"FrameCountTooLarge", {"--frames", "99999999999", "--fps", "24"}, kUsageError,
+                       "velocitor-plan: Could not convert: --frames = 99999999999"},
+        BadCommandLine{"MultiplierNotANumber", With(kClip, {"--full_multiplier", "fast"}), kUsageError,
+                       "velocitor-plan: Could not convert: --full_multiplier = fast"},
+        BadCommandLine{"FrameRateWithDecimals", {"--frames", "240", "--fps", "29.97"}, kUsageError,
+                       "velocitor-plan: --fps: expected NUM or NUM/DEN in whole numbers, e.g. 30000/1001, not 29.97"},
+        BadCommandLine{"FrameRateWithoutDenominator", {"--frames", "240", "--fps", "30000/"}, kUsageError,
+                       "velocitor-plan: --fps: expected NUM or NUM/DEN in whole numbers, e.g. 30000/1001, not 30000/"},
+        BadCommandLine{"NegativeAudioRate", {"--frames", "240", "--fps", "24", "--audio-rate", "-5"}, kUsageError,
+                       "velocitor-plan: --audio-rate: Value -5 not in range 0 to 2147483647"},
+        BadCommandLine{"SecondsBeyondAScriptFloat", With(kClip, {"--up_seconds", "1e39"}), kUsageError,
+                       "velocitor-plan: --up_seconds: a script float holds at most 3.4e38 in magnitude, not 1e39"},
+        BadCommandLine{"OptionGivenTwice", With(kClip, {"--frames", "10"}), kUsageError,
+                       "velocitor-plan: --frames: At Most 1 required but received 2"},
+        BadCommandLine{"CsvAndJsonBothOnStandardOutput", With(kClip, {"--csv", "-", "--json"}), kUsageError,
+                       "velocitor-plan: --csv - and --json both write to standard output; give --csv a file"},
+        // Calls the plugin refuses: the script error's words.
+        BadCommandLine{"OverlappingRamps",
+                       With(kClip, {"--first_frame", "48", "--last_frame", "100", "--full_multiplier", "2",
+                                    "--up_seconds", "1", "--down_seconds", "1"}),
+                       kRefused,
+                       "Velocitor: Ramps cannot overlap! For this clip, first_frame and last_frame must be at least "
+                       "73 frames apart!"},
+        BadCommandLine{"FirstFrameOutsideTheClip", With(kClip, {"--first-frame=-100"}), kRefused,
+                       "Velocitor: first_frame must be a frame of the clip, from 0 to 239 (got -100)"},
+        BadCommandLine{"LastFrameOutsideTheClip", With(kClip, {"--last_frame", "100000"}), kRefused,
+                       "Velocitor: last_frame must be a frame of the clip, from 0 to 239 (got 100000)"},
+        BadCommandLine{"ClipWithoutFrames", {"--frames", "0", "--fps", "24"}, kRefused,
+                       "Velocitor: The clip has no frames: it needs at least 1 frame (got num_frames 0)"},
+        BadCommandLine{"ZeroFrameRateDenominator", {"--frames", "240", "--fps", "30000/0"}, kRefused,
+                       "Velocitor: The clip's frame rate has a zero denominator (got fps_numerator 30000, "
+                       "fps_denominator 0): give the clip a valid frame rate first, for example with AssumeFPS"},
+        BadCommandLine{"ZeroMultiplier", With(kClip, {"--full_multiplier", "0"}), kRefused,
+                       "Velocitor: full_multiplier must be a finite number greater than 0 (got 0)"},
+        BadCommandLine{"NotANumberMultiplier", With(kClip, {"--start_multiplier", "nan"}), kRefused,
+                       "Velocitor: start_multiplier must be a finite number greater than 0 (got nan)"},
+        BadCommandLine{"InfiniteSeconds", With(kClip, {"--down_seconds", "inf"}), kRefused,
+                       "Velocitor: down_seconds must be a finite number of seconds, 0 or more (got inf)"}),
+    [](const ::testing::TestParamInfo<BadCommandLine>& info) { return std::string(info.param.name); });
+
+TEST(PlanCommandLine, UnwritableOutputFileIsReportedAfterTheTable) {
+    const ProcessResult result = RunPlan(With(kClip, {"--svg", "/nonexistent-directory/plan.svg"}));
+    ASSERT_TRUE(result.exited) << Describe(result);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "velocitor-plan: cannot write /nonexistent-directory/plan.svg: No such file or directory\n");
+    EXPECT_NE(result.out.find("Retimed clip:"), std::string::npos) << result.out;
+}
+
+TEST(PlanCommandLine, HelpListsBothSpellingsOfTheScriptArguments) {
+    const ProcessResult result = RunPlan({"--help"});
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    for (const char* option : {"--frames", "--fps", "--audio-rate", "--first_frame", "--first-frame", "--last_frame",
+                               "--start_multiplier", "--full_multiplier", "--up_seconds", "--down_seconds",
+                               "--script_variable", "--end_multiplier", "--end-multiplier", "--csv", "--json",
+                               "--svg"}) {
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace tooltest

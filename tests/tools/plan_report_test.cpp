@@ -1,0 +1,261 @@
+// What velocitor-plan prints for a request: the table of the typical
+// request, the notes on surprising ramps, and the shape of its CSV and JSON.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "plan_tool.h"
+
+namespace tooltest {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kTypicalTable[] =
+    "Clip: 240 frames at 24 fps, 10.000 s; audio 48000 Hz, 2000 samples per frame\n"
+    "Call: Velocitor(first_frame=48, last_frame=191, start_multiplier=1,\n"
+    "      full_multiplier=2, up_seconds=1, down_seconds=1, script_variable=\"ramp\",\n"
+    "      end_multiplier=1)\n"
+    "Defaults taken: start_multiplier, end_multiplier\n"
+    "Ramp lengths at 24 fps: up 24 frames, down 24 frames\n"
+    "\n"
+    "section              output frames  source frames         multiplier   seconds\n"
+    "               first   last  count   first   last     first     last\n"
+    "before             0     47     48       0     47    1.0000   1.0000     2.000\n"
+    "ramp up           48     71     24      48     83    1.0000   2.0000     1.000\n"
+    "full speed        72    107     36      85    155    2.0000   2.0000     1.500\n"
+    "ramp down        108    131     24     157    191    2.0000   1.0000     1.000\n"
+    "after            132    179     48     192    239    1.0000   1.0000     2.000\n"
+    "\n"
+    "Retimed clip: 180 frames, 7.500 s; 360000 audio samples, 7.500 s\n"
+    "\n"
+    "Notes:\n"
+    "  none\n";
+
+json PlanJson(const std::vector<std::string>& arguments) {
+    const ProcessResult result = RunPlan(With(arguments, {"--json"}));
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    return json::parse(result.out);
+}
+
+std::string FileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ScratchPath(const std::string& name) {
+    return std::string(::testing::TempDir()) + "velocitor-plan-" + name;
+}
+
+TEST(PlanTable, TypicalRequestShowsItsFiveSectionsAndRetimedLength) {
+    const ProcessResult result = RunPlan(TypicalRequest());
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    EXPECT_EQ(result.out, kTypicalTable);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(PlanTable, DashedSpellingsOfTheScriptArgumentsMeanTheSame) {
+    const ProcessResult underscored = RunPlan(TypicalRequest());
+    const ProcessResult dashed = RunPlan({"--frames", "240", "--fps", "24", "--audio-rate", "48000", "--first-frame",
+                                          "48", "--last-frame", "191", "--full-multiplier", "2", "--up-seconds", "1",
+                                          "--down-seconds", "1", "--script-variable", "ramp"});
+    ASSERT_TRUE(dashed.exited && dashed.exitCode == 0) << Describe(dashed);
+    EXPECT_EQ(dashed.out, underscored.out);
+}
+
+TEST(PlanTable, EmptySectionsAreShownAsEmpty) {
+    // The default ramps of a 300-frame clip span it whole: nothing before or after.
+    const ProcessResult result = RunPlan({"--frames", "300", "--fps", "30000/1001"});
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    EXPECT_NE(result.out.find("before             -      -      0       -      -         -        -     0.000   (empty)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("ramp up            0     74     75       0    111    1.0000   2.0000     2.502\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Retimed clip: 188 frames, 6.273 s\n"), std::string::npos) << result.out;
+}
+
+// One surprising ramp and the note it must carry (kind and exact text).
+struct NoteCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* kind;
+    const char* text;
+};
+
+class PlanNotes : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(PlanNotes, CarryTheNoteOfTheirSurprise) {
+    const NoteCase& c = GetParam();
+    const json plan = PlanJson(c.arguments);
+    std::vector<std::string> texts;
+    for (const json& note : plan.at("notes")) {
+        if (note.at("kind") == c.kind) texts.push_back(note.at("text"));
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end())
+        << "notes: " << plan.at("notes").dump(2);
+}
+
+const std::vector<std::string> k240At24 = {"--frames", "240", "--fps", "24", "--audio-rate", "48000"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Surprises, PlanNotes,
+    ::testing::Values(
+        NoteCase{"NarrowedFrameRate",
+                 {"--frames", "300", "--fps", "30000/1001"},
+                 "frame_rate_narrowed",
+                 "Frame rate narrowed: the clip plays at 30000/1001 = 29.970 fps, but the ramp lengths are counted "
+                 "at 29 fps: up_seconds 2.586207 makes 75 frames, which play in 2.502 s; down_seconds 2.586207 "
+                 "makes 75 frames, 2.502 s. The default seconds are a quarter of 300 frames at 29 fps too."},
+        NoteCase{"SkippedBeforeRampWithoutRampUp",
+                 With(k240At24, {"--first_frame", "0", "--last_frame", "191", "--up_seconds", "0.01",
+                                 "--down_seconds", "1"}),
+                 "frames_skipped_before_ramp",
+                 "Source frames 0 to 1 are never shown: first_frame is 0 and the ramp up is shorter than one "
+                 "frame, so output frame 0 already plays at full speed, from source frame 2."},
+        NoteCase{"RepeatAtRampUpStart",
+                 With(k240At24, {"--first_frame", "10", "--last_frame", "191", "--start_multiplier", "0.5",
+                                 "--end_multiplier", "1", "--up_seconds", "1", "--down_seconds", "1"}),
+                 "frame_shown_twice",
+                 "Source frame 10 is shown twice, at output frames 19 (\"before\") and 20 (\"ramp up\")."},
+        NoteCase{"SlowMotionBeforeTheRamp",
+                 With(k240At24, {"--first_frame", "10", "--last_frame", "191", "--start_multiplier", "0.5",
+                                 "--end_multiplier", "1", "--up_seconds", "1", "--down_seconds", "1"}),
+                 "slow_motion_repeats",
+                 "In \"before\", 9 output frames repeat the source frame of the output frame before (slow motion)."},
+        NoteCase{"EndMultiplierBelowHalfRepeatsLastFrame",
+                 With(k240At24, {"--first_frame", "48", "--last_frame", "191", "--end_multiplier", "0.4",
+                                 "--up_seconds", "1", "--down_seconds", "1"}),
+                 "frame_shown_twice",
+                 "Source frame 191 is shown twice, at output frames 134 (\"ramp down\") and 135 (\"after\")."},
+        NoteCase{"LastFramePastTheSourceEnd",
+                 With(k240At24, {"--first_frame", "0", "--last_frame", "191", "--end_multiplier", "1.5",
+                                 "--up_seconds", "1", "--down_seconds", "1"}),
+                 "past_source_end",
+                 "The last output frame, 136, maps to source frame 240, past the source's last frame, 239. The "
+                 "source clip decides what is shown there (AviSynth+ repeats its last frame)."},
+        NoteCase{"LastSamplePastTheSourceEnd",
+                 With(k240At24, {"--first_frame", "0", "--last_frame", "191", "--end_multiplier", "1.5",
+                                 "--up_seconds", "1", "--down_seconds", "1"}),
+                 "audio_past_source_end",
+                 "The last output audio sample, 273999, plays source sample 480000, past the source audio's last "
+                 "sample, 479999 (AviSynth+ gives silence there)."},
+        NoteCase{"AudioDriftAtNtscRate",
+                 {"--frames", "300", "--fps", "30000/1001", "--audio-rate", "48000", "--first_frame", "100",
+                  "--last_frame", "250", "--up_seconds", "1", "--down_seconds", "1"},
+                 "audio_drift",
+                 "Audio ramp boundaries drift from the video's: 48000 Hz at 30000/1001 fps is 1601.6 samples per "
+                 "frame, taken as 1601, so the audio runs 0.6 samples per source frame early. At the boundaries of "
+                 "the retimed clip the sound is up to 2.987 ms ahead of the picture (offsets at each boundary "
+                 "below)."}),
+    [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+
+TEST(PlanNotes, TypicalRequestHasNone) {
+    const json plan = PlanJson(TypicalRequest());
+    EXPECT_TRUE(plan.at("notes").empty()) << plan.at("notes").dump(2);
+    EXPECT_FALSE(plan.at("audio_drift").at("noticeable").get<bool>());
+}
+
+TEST(PlanAudioDrift, OffsetsAtTheRampAnchorsFollowTheTruncatedSamplesPerFrame) {
+    // 1601 samples per frame instead of 1601.6: 0.6 samples early per source
+    // frame, so 60 samples (1.25 ms) at first_frame 100 and 0.6 x 251 samples
+    // (3.1375 ms) at the end of last_frame 250.
+    const json plan = PlanJson({"--frames", "300", "--fps", "30000/1001", "--audio-rate", "48000", "--first_frame",
+                                "100", "--last_frame", "250", "--up_seconds", "1", "--down_seconds", "1"});
+    const json& drift = plan.at("audio_drift");
+    EXPECT_EQ(drift.at("samples_per_frame"), 1601);
+    EXPECT_DOUBLE_EQ(drift.at("exact_samples_per_frame").get<double>(), 1601.6);
+    const json& boundaries = drift.at("boundaries");
+    ASSERT_EQ(boundaries.size(), 5u);
+    EXPECT_EQ(boundaries[0].at("name"), "ramp up starts");
+    EXPECT_NEAR(boundaries[0].at("source_offset_ms").get<double>(), -1.25, 1e-9);
+    EXPECT_EQ(boundaries[3].at("name"), "ramp down ends");
+    EXPECT_NEAR(boundaries[3].at("source_offset_ms").get<double>(), -3.1375, 1e-9);
+    EXPECT_TRUE(boundaries[1].at("source_offset_ms").is_null());
+}
+
+TEST(PlanCsv, OneRowPerOutputFrameWithThePluginsVariableText) {
+    const ProcessResult result = RunPlan(With(TypicalRequest(), {"--csv", "-"}));
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    const std::vector<CsvRow> rows = ParseCsv(result.out);
+    ASSERT_EQ(rows.size(), 181u);
+    EXPECT_EQ(rows[0].fields,
+              (std::vector<std::string>{"output_frame", "source_frame", "multiplier", "section", "variable_text"}));
+    for (std::size_t n = 0; n < 180; ++n) {
+        const std::vector<std::string>& f = rows[n + 1].fields;
+        ASSERT_EQ(f.size(), 5u) << "row " << n;
+        EXPECT_EQ(f[0], std::to_string(n));
+        // The text names the row's own source frame, multiplier and section.
+        EXPECT_EQ(f[4].rfind("frame:" + f[1] + ":multiplier:", 0), 0u) << f[4];
+        EXPECT_EQ(f[4].substr(f[4].size() - f[3].size() - 9), ":section:" + f[3]) << f[4];
+        const std::string multiplierText = f[4].substr(f[4].find(":multiplier:") + 12, 19);
+        EXPECT_EQ(std::stod(multiplierText), std::stod(f[2])) << f[4];
+    }
+    EXPECT_EQ(rows[61].fields[4], "frame:63:multiplier:1.52173913043478271:section:ramp up");
+    EXPECT_EQ(rows[73].fields[4], "frame:85:multiplier:2.00000000000000000:section:full speed");
+    EXPECT_EQ(rows[101].fields[4], "frame:141:multiplier:2.00000000000000000:section:full speed");
+    EXPECT_EQ(rows[121].fields[4], "frame:177:multiplier:1.47826086956521729:section:ramp down");
+    EXPECT_EQ(rows[180].fields[4], "frame:239:multiplier:1.00000000000000000:section:after");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(PlanCsv, ToAFileLeavesTheTableOnStandardOutput) {
+    const std::string path = ScratchPath("typical.csv");
+    const ProcessResult result = RunPlan(With(TypicalRequest(), {"--csv", path}));
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    EXPECT_EQ(result.out, kTypicalTable);
+    const std::string written = FileContents(path);
+    EXPECT_EQ(ParseCsv(written).size(), 181u);
+    EXPECT_EQ(RunPlan(With(TypicalRequest(), {"--csv", "-"})).out, written);
+    std::remove(path.c_str());
+}
+
+TEST(PlanJson, HoldsTheTableOfTheTypicalRequest) {
+    const json plan = PlanJson(TypicalRequest());
+    const json& sections = plan.at("sections");
+    ASSERT_EQ(sections.size(), 5u);
+    const char* names[] = {"before", "ramp up", "full speed", "ramp down", "after"};
+    int frames = 0;
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(sections[i].at("name"), names[i]);
+        frames += sections[i].at("frames").get<int>();
+    }
+    const json& full = sections[2];
+    EXPECT_EQ(full.at("output"), (json{{"first", 72}, {"last", 107}}));
+    EXPECT_EQ(full.at("source"), (json{{"first", 85}, {"last", 155}}));
+    EXPECT_EQ(full.at("multiplier"), (json{{"first", 2.0}, {"last", 2.0}}));
+    EXPECT_DOUBLE_EQ(full.at("seconds").get<double>(), 1.5);
+    EXPECT_EQ(sections[3].at("source"), (json{{"first", 157}, {"last", 191}}));
+
+    const json& retimed = plan.at("retimed");
+    EXPECT_EQ(retimed.at("frames"), 180);
+    EXPECT_EQ(frames, 180);
+    EXPECT_EQ(retimed.at("audio_samples"), 360000);
+    EXPECT_DOUBLE_EQ(retimed.at("seconds").get<double>(), 7.5);
+    EXPECT_EQ(plan.at("ramp_frames"), (json{{"up", 24}, {"down", 24}}));
+    EXPECT_EQ(plan.at("clip").at("samples_per_frame"), 2000);
+}
+
+TEST(PlanJson, ArgumentsAreTheNarrowedValuesWithTheirDefaultsMarked) {
+    const json plan = PlanJson({"--frames", "240", "--fps", "24", "--first_frame", "48", "--last_frame", "191",
+                                "--up_seconds", "0.1", "--down_seconds", "1"});
+    const json& arguments = plan.at("arguments");
+    // A script's 0.1 is a single-precision float.
+    EXPECT_EQ(arguments.at("up_seconds"), (json{{"value", static_cast<double>(0.1f)}, {"given", true}}));
+    EXPECT_EQ(arguments.at("full_multiplier"), (json{{"value", 2.0}, {"given", false}}));
+    EXPECT_EQ(arguments.at("end_multiplier"), (json{{"value", 1.0}, {"given", false}}));
+    EXPECT_EQ(arguments.at("script_variable"), (json{{"value", ""}, {"given", false}}));
+    EXPECT_EQ(plan.at("ramp_frames").at("up"), 2);  // 24 x 0.100000001 = 2.4, truncated
+    EXPECT_FALSE(plan.contains("audio_drift"));
+    EXPECT_FALSE(plan.at("retimed").contains("audio_samples"));
+}
+
+}  // namespace
+}  // namespace tooltest
