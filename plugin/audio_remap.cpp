@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "sample_walk.h"
@@ -19,6 +20,16 @@ namespace {
 std::size_t WidthOf(int bytesPerSample) {
     return static_cast<std::size_t>(bytesPerSample > 0 ? bytesPerSample : 0);
 }
+
+// The span buffer starts on a cache line, as the host's own buffers do: on
+// some processors a large copy whose destination is misaligned against its
+// source runs several times slower, and the source's copy into this buffer
+// is the bulk of the work.
+constexpr std::align_val_t kSpanAlignment{64};
+
+struct AlignedDelete {
+    void operator()(unsigned char* p) const { ::operator delete[](p, kSpanAlignment); }
+};
 
 // Longest source span one request may carry for a call of `count` samples.
 std::int64_t SpanCapacity(int bytesPerSample, std::int64_t count) {
@@ -73,41 +84,82 @@ struct Run {
     bool consecutive;      // positions are lowest, lowest + 1, ... in order
 };
 
-// The longest run from positions[0] on (at most `available` samples) whose
-// span stays within the request bounds.
-Run NextRun(const std::int64_t* positions, std::int64_t available, std::int64_t capacity) {
+// Most source samples a request serving `served` output samples may span.
+std::int64_t SpanLimit(std::int64_t served, std::int64_t capacity) {
+    return std::min(capacity, std::max(kRemapMinSpan, kRemapSpanPerSample * served));
+}
+
+// Ascending positions: the span of the first `length` is set by its two ends.
+bool AscendingFits(const std::int64_t* positions, std::int64_t length, std::int64_t capacity) {
+    const auto reach = static_cast<std::uint64_t>(positions[length - 1]) - static_cast<std::uint64_t>(positions[0]);
+    return reach < static_cast<std::uint64_t>(SpanLimit(length, capacity));
+}
+
+// A long run of ascending positions, found by bisection on the ends alone
+// (the first sample always fits).
+Run AscendingRun(const std::int64_t* positions, std::int64_t available, std::int64_t capacity) {
+    std::int64_t fits = available;
+    if (!AscendingFits(positions, available, capacity)) {
+        fits = 1;
+        std::int64_t fails = available;
+        while (fails - fits > 1) {
+            const std::int64_t middle = fits + (fails - fits) / 2;
+            (AscendingFits(positions, middle, capacity) ? fits : fails) = middle;
+        }
+    }
+    return {fits, positions[0], positions[fits - 1] - positions[0] + 1, false};
+}
+
+// Positions in any order: the longest run whose span, grown sample by
+// sample, stays within the bounds.
+Run AnyOrderRun(const std::int64_t* positions, std::int64_t available, std::int64_t capacity) {
     std::int64_t lowest = positions[0];
     std::int64_t highest = positions[0];
-    bool consecutive = true;
     std::int64_t i = 1;
     for (; i < available; ++i) {
-        const std::int64_t p = positions[i];
-        const std::int64_t newLowest = std::min(lowest, p);
-        const std::int64_t newHighest = std::max(highest, p);
+        const std::int64_t newLowest = std::min(lowest, positions[i]);
+        const std::int64_t newHighest = std::max(highest, positions[i]);
         // Unsigned, so that spans across the whole 64-bit range compare
         // correctly instead of overflowing.
         const auto reach = static_cast<std::uint64_t>(newHighest) - static_cast<std::uint64_t>(newLowest);
-        const std::int64_t limit = std::min(capacity, std::max(kRemapMinSpan, kRemapSpanPerSample * (i + 1)));
-        if (reach >= static_cast<std::uint64_t>(limit)) break;
-        consecutive = consecutive && static_cast<std::uint64_t>(p) == static_cast<std::uint64_t>(positions[i - 1]) + 1;
+        if (reach >= static_cast<std::uint64_t>(SpanLimit(i + 1, capacity))) break;
         lowest = newLowest;
         highest = newHighest;
     }
-    return {i, lowest, highest - lowest + 1, consecutive};
+    return {i, lowest, highest - lowest + 1, false};
+}
+
+// The walk's account of the block's order decides how it is cut: runs of
+// consecutive positions go straight to the caller's buffer, ascending ones
+// are cut from their ends alone, others sample by sample.
+Run NextRun(SampleWalk::Order order, const std::int64_t* positions, std::int64_t available,
+            std::int64_t capacity) {
+    switch (order) {
+        case SampleWalk::Order::Consecutive: {
+            const std::int64_t length = std::min(available, capacity);
+            return {length, positions[0], length, true};
+        }
+        case SampleWalk::Order::Ascending:
+            return AscendingRun(positions, available, capacity);
+        case SampleWalk::Order::Unknown:
+            break;
+    }
+    return AnyOrderRun(positions, available, capacity);
 }
 
 // Source positions of output samples start + offset .. start + offset +
-// count - 1. Output positions beyond INT64_MAX have no number of their own;
-// they are looked up as INT64_MAX, as the core saturates its own results.
-void LookUp(const SampleWalk& walk, const VelocitorCore& core, std::int64_t start, std::int64_t offset,
+// count - 1, and their order. Output positions beyond INT64_MAX have no
+// number of their own; they are looked up as INT64_MAX, as the core
+// saturates its own results.
+SampleWalk::Order LookUp(const SampleWalk& walk, const VelocitorCore& core, std::int64_t start, std::int64_t offset,
             std::int64_t count, std::int64_t* positions) {
     const std::int64_t room = start >= 0 ? INT64_MAX - start : INT64_MAX;
     std::int64_t representable = 0;
     if (offset <= room) representable = room - offset >= count ? count : room - offset + 1;
+    if (representable == count) return walk.Fill(start + offset, count, positions);
     if (representable > 0) walk.Fill(start + offset, representable, positions);
-    if (representable < count) {
-        std::fill(positions + representable, positions + count, core.GetAdjustedSampleNumber(INT64_MAX));
-    }
+    std::fill(positions + representable, positions + count, core.GetAdjustedSampleNumber(INT64_MAX));
+    return SampleWalk::Order::Unknown;
 }
 
 }  // namespace
@@ -133,17 +185,18 @@ void RemapAudio(const VelocitorCore& core, int bytesPerSample, void* buffer, std
     // Uninitialised on purpose: every byte is written by the reader before
     // it is picked.
     const std::unique_ptr<std::int64_t[]> positions(new std::int64_t[static_cast<std::size_t>(lookAhead)]);
-    const std::unique_ptr<unsigned char[]> span(
-        new unsigned char[std::max<std::size_t>(1, static_cast<std::size_t>(capacity) * width)]);
+    const std::size_t spanBytes = std::max<std::size_t>(1, static_cast<std::size_t>(capacity) * width);
+    const std::unique_ptr<unsigned char[], AlignedDelete> span(
+        static_cast<unsigned char*>(::operator new[](spanBytes, kSpanAlignment)));
     const Picker pick = PickerFor(width);
     const SampleWalk walk(core);
     auto* const out = static_cast<unsigned char*>(buffer);
 
     for (std::int64_t done = 0; done < count;) {
         const std::int64_t block = std::min(lookAhead, count - done);
-        LookUp(walk, core, start, done, block, positions.get());
+        const SampleWalk::Order order = LookUp(walk, core, start, done, block, positions.get());
         for (std::int64_t served = 0; served < block;) {
-            const Run run = NextRun(positions.get() + served, block - served, capacity);
+            const Run run = NextRun(order, positions.get() + served, block - served, capacity);
             unsigned char* const target = out + static_cast<std::size_t>(done + served) * width;
             if (run.consecutive && width > 0) {
                 read(target, run.lowest, run.span);

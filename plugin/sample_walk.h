@@ -32,17 +32,27 @@ public:
           boundsSmall_(Small(t_.upStartOut) && Small(t_.upEndOut) && Small(t_.fullStartOut) &&
                        Small(t_.fullEndOut) && Small(t_.downStartOut) && Small(t_.downEndOut)) {}
 
+    // What Fill knows about the order of the positions it wrote, from the
+    // sections' arithmetic: each step one source sample up (speed 1), never
+    // down (any positive speed), or not known.
+    enum class Order { Consecutive = 0, Ascending = 1, Unknown = 2 };
+
     // positions[i] = core.GetAdjustedSampleNumber(first + i) for i in
-    // [0, count). The output positions first .. first + count - 1 must not
-    // overflow.
-    void Fill(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
-        while (count > 0) {
-            const std::int64_t piece = std::min(count, RunLength(first));
-            FillPiece(first, piece, positions);
-            positions += piece;
-            count -= piece;
-            if (count > 0) first += piece;
+    // [0, count), count >= 1. The output positions first .. first + count - 1
+    // must not overflow.
+    Order Fill(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
+        Order order = Order::Consecutive;
+        std::int64_t filled = 0;
+        while (filled < count) {
+            const std::int64_t piece = std::min(count - filled, RunLength(first));
+            std::int64_t* const written = positions + filled;
+            Order pieceOrder = FillPiece(first, piece, written);
+            if (filled > 0) pieceOrder = Weaker(pieceOrder, Joint(written[-1], written[0]));
+            order = Weaker(order, pieceOrder);
+            filled += piece;
+            if (filled < count) first += piece;
         }
+        return order;
     }
 
 private:
@@ -103,12 +113,21 @@ private:
         return Small(maxSteps * (maxSpeed + 1.0));
     }
 
-    void FillWithLookups(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
+    static Order Weaker(Order a, Order b) { return a > b ? a : b; }
+
+    // The order across the seam between two pieces.
+    static Order Joint(std::int64_t previous, std::int64_t next) {
+        if (next < previous) return Order::Unknown;
+        return previous < INT64_MAX && next == previous + 1 ? Order::Consecutive : Order::Ascending;
+    }
+
+    Order FillWithLookups(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
         for (std::int64_t i = 0; i < count; ++i) positions[i] = core_.GetAdjustedSampleNumber(first + i);
+        return Order::Unknown;
     }
 
     // Output positions first .. last lie in one section.
-    void FillPiece(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
+    Order FillPiece(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
         const std::int64_t last = first + (count - 1);
         // All differences below are formed between positions of this piece
         // and the timeline's output bounds; keeping both small keeps them exact.
@@ -127,25 +146,38 @@ private:
             case Section::RampDown:
                 return RampDown(first, count, positions);
         }
+        return FillWithLookups(first, count, positions);
     }
 
     // base + round(steps * speed) with steps = firstSteps, firstSteps + 1, ...
-    void Constant(std::int64_t base, std::int64_t firstSteps, std::int64_t count, double speed,
+    Order Constant(std::int64_t base, std::int64_t firstSteps, std::int64_t count, double speed,
                   std::int64_t* positions, std::int64_t first) const {
         if (!ExactRange(base, std::max(std::fabs(static_cast<double>(firstSteps)),
                                        std::fabs(static_cast<double>(firstSteps + (count - 1)))),
                         std::fabs(speed))) {
             return FillWithLookups(first, count, positions);
         }
+        if (speed == std::floor(speed) && std::fabs(speed) < 2147483648.0) {
+            // A whole speed times a whole step count is a whole number below
+            // 2^52 here: the double product is exact and rounding leaves it,
+            // so integer arithmetic gives the same positions.
+            const auto step = static_cast<std::int64_t>(speed);
+            std::int64_t position = base + firstSteps * step;
+            for (std::int64_t i = 0; i < count; ++i, position += step) positions[i] = position;
+            if (step == 1) return Order::Consecutive;
+            return step >= 0 ? Order::Ascending : Order::Unknown;
+        }
         for (std::int64_t i = 0; i < count; ++i) {
             const double steps = static_cast<double>(firstSteps + i);
             positions[i] = base + RoundExact(steps * speed);
         }
+        // Rounded products of rising step counts and a positive speed never fall.
+        return speed > 0 ? Order::Ascending : Order::Unknown;
     }
 
     // upStartIn + round(steps * factor), factor running linearly from S at
     // upStartOut toward the up average at upEndOut.
-    void RampUp(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
+    Order RampUp(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
         const double from = core_.startMultiplier;
         const double to = core_.upAverageMultiplier;
         const std::int64_t rangeStart = t_.upStartOut;
@@ -165,21 +197,28 @@ private:
                 const double steps = static_cast<double>(first + i - rangeStart);
                 positions[i] = base + RoundExact(steps * factor);
             }
-            return;
+            return factor > 0 ? Order::Ascending : Order::Unknown;
         }
         const double delta = to - from;
         const double range = static_cast<double>(rangeEnd - rangeStart);
+        // The order of a ramp depends on its speeds: checked as it goes.
+        bool ascending = true;
+        std::int64_t previous = INT64_MIN;
         for (std::int64_t i = 0; i < count; ++i) {
             const double steps = static_cast<double>(first + i - rangeStart);
             const double factor = (steps * delta) / range + from;
-            positions[i] = base + RoundExact(steps * factor);
+            const std::int64_t position = base + RoundExact(steps * factor);
+            ascending &= position >= previous;
+            previous = position;
+            positions[i] = position;
         }
+        return ascending ? Order::Ascending : Order::Unknown;
     }
 
     // downEndIn - round(steps * (downAverage + E - m)), steps counted back
     // from downEndOut, m running linearly from E at downStartOut toward the
     // down average at downEndOut.
-    void RampDown(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
+    Order RampDown(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
         const double endSpeed = core_.endMultiplier;
         const double average = core_.downSampleAverageMultiplier;
         const std::int64_t rangeStart = t_.downStartOut;
@@ -199,16 +238,23 @@ private:
                 const double steps = static_cast<double>(rangeEnd - (first + i));
                 positions[i] = base - RoundExact(steps * speed);
             }
-            return;
+            // Falling step counts at a positive speed: the positions rise.
+            return speed > 0 ? Order::Ascending : Order::Unknown;
         }
         const double delta = average - endSpeed;
         const double range = static_cast<double>(rangeEnd - rangeStart);
+        bool ascending = true;
+        std::int64_t previous = INT64_MIN;
         for (std::int64_t i = 0; i < count; ++i) {
             const std::int64_t n = first + i;
             const double m = (static_cast<double>(n - rangeStart) * delta) / range + endSpeed;
             const double steps = static_cast<double>(rangeEnd - n);
-            positions[i] = base - RoundExact(steps * (sum - m));
+            const std::int64_t position = base - RoundExact(steps * (sum - m));
+            ascending &= position >= previous;
+            previous = position;
+            positions[i] = position;
         }
+        return ascending ? Order::Ascending : Order::Unknown;
     }
 
     const VelocitorCore& core_;

@@ -1,5 +1,6 @@
 // The incremental walk must name exactly the source sample that
-// GetAdjustedSampleNumber names, at every position: checked over the whole
+// GetAdjustedSampleNumber names, at every position, and describe the order
+// of what it wrote truthfully: checked over the whole
 // output (with margins on both sides) of many generated ramps, filled in
 // pieces of several lengths so that pieces start and end everywhere, and at
 // the extremes of the position type.
@@ -24,7 +25,21 @@ namespace {
     std::vector<std::int64_t> positions(static_cast<std::size_t>(piece));
     for (std::int64_t done = 0; done < count; done += piece) {
         const std::int64_t n = std::min(piece, count - done);
-        walk.Fill(first + done, n, positions.data());
+        const SampleWalk::Order order = walk.Fill(first + done, n, positions.data());
+        // The routine cuts its source requests on the walk's word about the
+        // order: a false claim would read the wrong span.
+        for (std::int64_t i = 1; i < n; ++i) {
+            const std::int64_t previous = positions[static_cast<std::size_t>(i - 1)];
+            const std::int64_t next = positions[static_cast<std::size_t>(i)];
+            const bool ascends = next >= previous;
+            const bool stepsByOne = ascends && previous < INT64_MAX && next == previous + 1;
+            if ((order == SampleWalk::Order::Consecutive && !stepsByOne) ||
+                (order == SampleWalk::Order::Ascending && !ascends)) {
+                return ::testing::AssertionFailure() << "output samples " << first + done + i - 1 << " and "
+                                                     << first + done + i << " go from " << previous << " to " << next
+                                                     << ", against the order the walk reported";
+            }
+        }
         for (std::int64_t i = 0; i < n; ++i) {
             const std::int64_t s = first + done + i;
             const std::int64_t expected = core.GetAdjustedSampleNumber(s);

@@ -1,0 +1,178 @@
+// The built plugin, loaded by the minimal host: whole-clip audio through the
+// filter's GetAudio against the per-sample reference and a plain read of the
+// same child, and GetFrame against asking the child directly.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aligned_buffer.h"
+#include "bench_clips.h"
+#include "figures.h"
+#include "render_timing.h"
+#include "support/reference_audio.h"
+#include "velocitor/minimal_host.h"
+
+namespace velocitor::bench {
+namespace {
+
+constexpr char kPluginPath[] = VELOCITOR_PLUGIN_PATH;
+
+// An environment with the plugin loaded. Clips the plugin made must go
+// before it: the environment unloads the plugin.
+struct Host {
+    explicit Host(int interfaceVersion = AVISYNTH_INTERFACE_VERSION)
+        : env(std::make_unique<minihost::Environment>(interfaceVersion)) {
+        env->LoadPlugin(kPluginPath);
+    }
+    std::unique_ptr<minihost::Environment> env;
+};
+
+minihost::SourceClipSpec SourceSpec(const BenchClip& clip, const BenchFormat& format) {
+    minihost::SourceClipSpec spec;
+    spec.num_frames = clip.frames;
+    spec.fps_numerator = kFramesPerSecond;
+    spec.fps_denominator = 1;
+    spec.audio_samples_per_second = kSampleRate;
+    spec.sample_type = format.sampleType;
+    spec.nchannels = format.channels;
+    return spec;
+}
+
+PClip CallVelocitor(minihost::Environment& env, const PClip& child, const BenchClip& clip, const char* variable) {
+    std::vector<minihost::NamedArg> arguments = {
+        {"first_frame", AVSValue(clip.firstFrame)},
+        {"last_frame", AVSValue(clip.lastFrame)},
+        {"full_multiplier", AVSValue(clip.fullMultiplier)},
+        {"up_seconds", AVSValue(clip.upSeconds)},
+        {"down_seconds", AVSValue(clip.downSeconds)},
+    };
+    if (variable) arguments.push_back({"script_variable", AVSValue(variable)});
+    return env.Call("Velocitor", {AVSValue(child)}, arguments).AsClip();
+}
+
+void GetAudioWholeClip(benchmark::State& state, BenchClip clip, BenchFormat format) {
+    Host host;
+    IScriptEnvironment* env = host.env.get();
+    const PClip child = minihost::MakeSourceClip(SourceSpec(clip, format));
+    const PClip retimed = CallVelocitor(*host.env, child, clip, nullptr);
+    const VelocitorCore core = BuildCore(clip);
+    const int bytesPerSample = format.BytesPerSample();
+    if (retimed->GetVideoInfo().num_audio_samples != core.outputSampleCount) {
+        state.SkipWithError("the plugin's audio length differs from the ramp's");
+        return;
+    }
+    AlignedBuffer window(static_cast<std::size_t>(kHostWindow * bytesPerSample));
+    const std::int64_t outputSamples = core.outputSampleCount;
+    const std::int64_t sourceFirst = core.GetAdjustedSampleNumber(0);
+    const std::int64_t sourceSamples = core.GetAdjustedSampleNumber(outputSamples - 1) - sourceFirst + 1;
+    const reference::SourceReader readChild = [&](void* buffer, std::int64_t start, std::int64_t count) {
+        child->GetAudio(buffer, start, count, env);
+    };
+
+    RenderTimes total;
+    for (auto _ : state) {
+        const double batched = TimeWindows(window, 0, outputSamples, [&](void* b, std::int64_t s, std::int64_t n) {
+            retimed->GetAudio(b, s, n, env);
+        });
+        total.batched += batched;
+        total.reference += TimeWindows(window, 0, outputSamples, [&](void* b, std::int64_t s, std::int64_t n) {
+            reference::RemapAudioPerSample(core, bytesPerSample, b, s, n, readChild);
+        });
+        total.plain += TimeWindows(window, sourceFirst, sourceSamples, [&](void* b, std::int64_t s, std::int64_t n) {
+            child->GetAudio(b, s, n, env);
+        });
+        state.SetIterationTime(batched);
+    }
+    ReportRender(state, total, outputSamples, sourceSamples, bytesPerSample,
+                 std::string("audio.") + clip.name + "." + format.name + ".host");
+}
+
+BENCHMARK_CAPTURE(GetAudioWholeClip, typical/int16x2, kTypicalClip, kInt16Stereo)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GetAudioWholeClip, typical/floatx6, kTypicalClip, kFloat6)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GetAudioWholeClip, hour/int16x2, kHourClip, kInt16Stereo)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GetAudioWholeClip, hour/floatx6, kHourClip, kFloat6)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A child that answers every frame request with the same frame, as a cache
+// holding it would: the cost left is the handle's reference count.
+class CachedFrameClip final : public IClip {
+public:
+    CachedFrameClip(const PClip& source, IScriptEnvironment* env)
+        : vi_(source->GetVideoInfo()), frame_(source->GetFrame(0, env)) {}
+
+    PVideoFrame __stdcall GetFrame(int, IScriptEnvironment*) override { return frame_; }
+    bool __stdcall GetParity(int) override { return false; }
+    void __stdcall GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}
+    int __stdcall SetCacheHints(int, int) override { return 0; }
+    const VideoInfo& __stdcall GetVideoInfo() override { return vi_; }
+
+private:
+    VideoInfo vi_;
+    PVideoFrame frame_;
+};
+
+// Each saved variable text lives as long as its environment: a new
+// environment (and filter) every this many frames keeps memory flat.
+constexpr int kFramesPerEnvironment = 4096;
+
+enum class Variable { None, Published };
+
+double SecondsFor(const PClip& clip, int frameCount, IScriptEnvironment* env) {
+    const auto begin = std::chrono::steady_clock::now();
+    int n = 0;
+    for (int i = 0; i < kFramesPerEnvironment; ++i) {
+        PVideoFrame frame = clip->GetFrame(n, env);
+        benchmark::DoNotOptimize(frame);
+        if (++n == frameCount) n = 0;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void GetFrameOverCachedChild(benchmark::State& state, int interfaceVersion, Variable variable) {
+    double filterSeconds = 0;
+    double childSeconds = 0;
+    for (auto _ : state) {
+        Host host(interfaceVersion);
+        IScriptEnvironment* env = host.env.get();
+        minihost::SourceClipSpec spec = SourceSpec(kTypicalClip, kInt16Stereo);
+        spec.width = 64;
+        spec.height = 16;
+        const PClip child(new CachedFrameClip(minihost::MakeSourceClip(spec), env));
+        const PClip retimed =
+            CallVelocitor(*host.env, child, kTypicalClip, variable == Variable::Published ? "ramp" : nullptr);
+        const int frames = retimed->GetVideoInfo().num_frames;
+        const double filter = SecondsFor(retimed, frames, env);
+        childSeconds += SecondsFor(child, frames, env);
+        filterSeconds += filter;
+        state.SetIterationTime(filter);
+    }
+    const double calls = static_cast<double>(state.iterations()) * kFramesPerEnvironment;
+    const double filterNs = filterSeconds * 1e9 / calls;
+    const double childNs = childSeconds * 1e9 / calls;
+    state.counters["filter_ns_per_frame"] = filterNs;
+    state.counters["child_ns_per_frame"] = childNs;
+    state.counters["added_ns"] = filterNs - childNs;
+    const std::string host = interfaceVersion >= 9 ? "properties" : "classic";
+    const std::string published = variable == Variable::Published ? "variable" : "no_variable";
+    RecordFigure("getframe." + published + "." + host + ".added_ns", filterNs - childNs);
+}
+
+BENCHMARK_CAPTURE(GetFrameOverCachedChild, classic_host/no_variable, 6, Variable::None)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetFrameOverCachedChild, classic_host/variable, 6, Variable::Published)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetFrameOverCachedChild, properties_host/no_variable, 9, Variable::None)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetFrameOverCachedChild, properties_host/variable, 9, Variable::Published)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace velocitor::bench

@@ -1,0 +1,163 @@
+// The filter's GetAudio as the host sees it: the built libvelocitor.so
+// loaded by the minimal host, over a recording source clip, compared byte
+// for byte with the per-sample routine reading the same child, and the
+// requests that reach the child.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio_cases.h"
+#include "audio_remap.h"
+#include "support/indexed_audio.h"
+#include "support/reference_audio.h"
+#include "velocitor/minimal_host.h"
+
+namespace velocitor::testing {
+namespace {
+
+constexpr char kPluginPath[] = VELOCITOR_PLUGIN_PATH;
+
+struct PluginAudioCase {
+    const char* name;
+    int sampleType;
+    int channels;
+    RampConfig ramp;  // framesPerSecond and samplesPerFrame describe the source clip
+};
+
+std::ostream& operator<<(std::ostream& out, const PluginAudioCase& c) { return out << c.name; }
+
+// Every speed below is exact in single precision, as the script arguments
+// reach the filter.
+std::vector<PluginAudioCase> PluginAudioCases() {
+    const RampConfig typical = TypicalRequest();
+    const RampConfig fractional = {240, 48, 191, 24.0, 1.0, 1.0, 0.5, 2.5, 1.5, 2000};
+    const RampConfig fast = {2000, 10, 1900, 24.0, 0.5, 0.5, 1.0, 64.0, 3.0, 2000};
+    return {
+        {"int8_stereo_typical", SAMPLE_INT8, 2, typical},
+        {"int16_stereo_typical", SAMPLE_INT16, 2, typical},
+        {"int24_stereo_typical", SAMPLE_INT24, 2, typical},
+        {"int32_mono_typical", SAMPLE_INT32, 1, typical},
+        {"float_6ch_typical", SAMPLE_FLOAT, 6, typical},
+        {"float_8ch_typical", SAMPLE_FLOAT, 8, typical},
+        {"int16_no_channels_typical", SAMPLE_INT16, 0, typical},
+        {"int24_5ch_fractional_speeds", SAMPLE_INT24, 5, fractional},
+        {"int16_stereo_full_speed_64", SAMPLE_INT16, 2, fast},
+    };
+}
+
+// The clip's audio, 48 kHz at the ramp's frame rate.
+minihost::SourceClipSpec SourceSpec(const PluginAudioCase& c) {
+    minihost::SourceClipSpec spec;
+    spec.num_frames = c.ramp.inputFrameCount;
+    spec.fps_numerator = static_cast<unsigned>(c.ramp.framesPerSecond);
+    spec.fps_denominator = 1;
+    spec.audio_samples_per_second = static_cast<int>(c.ramp.samplesPerFrame * spec.fps_numerator);
+    spec.sample_type = c.sampleType;
+    spec.nchannels = c.channels;
+    return spec;
+}
+
+class PluginGetAudio : public ::testing::TestWithParam<PluginAudioCase> {
+protected:
+    void SetUp() override { env_->LoadPlugin(kPluginPath); }
+
+    PClip Retime(const PClip& child, const RampConfig& r) {
+        return env_
+            ->Call("Velocitor", {AVSValue(child)},
+                   {{"first_frame", AVSValue(r.firstFrame)},
+                    {"last_frame", AVSValue(r.lastFrame)},
+                    {"up_seconds", AVSValue(r.upSeconds)},
+                    {"down_seconds", AVSValue(r.downSeconds)},
+                    {"start_multiplier", AVSValue(r.startMultiplier)},
+                    {"full_multiplier", AVSValue(r.fullMultiplier)},
+                    {"end_multiplier", AVSValue(r.endMultiplier)}})
+            .AsClip();
+    }
+
+    // Declared first: destroyed last, after every clip the plugin made.
+    std::unique_ptr<minihost::Environment> env_ = std::make_unique<minihost::Environment>();
+};
+
+TEST_P(PluginGetAudio, MatchesPerSampleRoutineOverTheSameChild) {
+    const PluginAudioCase& c = GetParam();
+    const VelocitorCore core = c.ramp.Build();
+    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(SourceSpec(c)));
+    const PClip retimed = Retime(source.clip, c.ramp);
+    const int bytesPerSample = retimed->GetVideoInfo().BytesPerAudioSample();
+    ASSERT_EQ(bytesPerSample, minihost::BytesPerChannelSample(c.sampleType) * c.channels);
+    if (c.channels > 0) {
+        ASSERT_EQ(retimed->GetVideoInfo().num_audio_samples, core.outputSampleCount);
+    }
+    const auto width = static_cast<std::size_t>(bytesPerSample);
+    IScriptEnvironment* env = env_.get();
+
+    for (const Window& w : AudioWindows(core, 40000)) {
+        SCOPED_TRACE(::testing::PrintToString(w));
+        const std::size_t bytes = w.count > 0 ? static_cast<std::size_t>(w.count) * width : 0;
+        GuardedBuffer expected(bytes, 0x11);
+        reference::RemapAudioPerSample(core, bytesPerSample, expected.data(), w.start, w.count,
+                                       [&](void* buffer, std::int64_t start, std::int64_t count) {
+                                           source.clip->GetAudio(buffer, start, count, env);
+                                       });
+        source.recorder->Clear();
+        GuardedBuffer actual(bytes, 0xEE);
+        retimed->GetAudio(actual.data(), w.start, w.count, env);
+        ASSERT_TRUE(actual.GuardsIntact()) << "GetAudio wrote outside the requested samples";
+        ASSERT_EQ(actual.Contents(), expected.Contents());
+
+        const auto requests = source.recorder->AudioRequests();
+        if (w.count <= 0) {
+            EXPECT_TRUE(requests.empty()) << "a window of no samples reached the child";
+        }
+        for (const minihost::AudioRequest& r : requests) {
+            ASSERT_GE(r.count, 1);
+            ASSERT_LE(r.count, RemapAudioMaxRequestSamples(bytesPerSample));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleTypes, PluginGetAudio, ::testing::ValuesIn(PluginAudioCases()),
+                         [](const ::testing::TestParamInfo<PluginAudioCase>& info) { return info.param.name; });
+
+// A source that fails: the host's error reaches the caller of GetAudio.
+class FailingAudioClip final : public IClip {
+public:
+    explicit FailingAudioClip(PClip child) : child_(std::move(child)) {}
+    PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override { return child_->GetFrame(n, env); }
+    bool __stdcall GetParity(int n) override { return child_->GetParity(n); }
+    void __stdcall GetAudio(void*, int64_t, int64_t, IScriptEnvironment* env) override {
+        env->ThrowError("source audio unavailable");
+    }
+    int __stdcall SetCacheHints(int hints, int range) override { return child_->SetCacheHints(hints, range); }
+    const VideoInfo& __stdcall GetVideoInfo() override { return child_->GetVideoInfo(); }
+
+private:
+    PClip child_;
+};
+
+TEST(PluginGetAudioErrors, ChildErrorPassesThrough) {
+    auto env = std::make_unique<minihost::Environment>();
+    env->LoadPlugin(kPluginPath);
+    const PluginAudioCase c{"int16 stereo", SAMPLE_INT16, 2, TypicalRequest()};
+    const PClip failing(new FailingAudioClip(minihost::MakeSourceClip(SourceSpec(c))));
+    const PClip retimed = env->Call("Velocitor", {AVSValue(failing)},
+                                    {{"first_frame", AVSValue(48)},
+                                     {"last_frame", AVSValue(191)},
+                                     {"up_seconds", AVSValue(1)},
+                                     {"down_seconds", AVSValue(1)},
+                                     {"full_multiplier", AVSValue(2)}})
+                              .AsClip();
+    std::vector<unsigned char> buffer(4096 * 4);
+    try {
+        retimed->GetAudio(buffer.data(), 0, 4096, env.get());
+        FAIL() << "the child's error was swallowed";
+    } catch (const AvisynthError& error) {
+        EXPECT_STREQ(error.msg, "source audio unavailable");
+    }
+}
+
+}  // namespace
+}  // namespace velocitor::testing
