@@ -227,7 +227,11 @@ def plugin_seed(case):
 
 
 def write(directory, seeds):
+    """Replaces the directory's seeds: names are hashes of the bytes, so a
+    seed whose encoding changed would otherwise stay behind."""
     os.makedirs(directory, exist_ok=True)
+    for old in os.listdir(directory):
+        os.remove(os.path.join(directory, old))
     for seed in seeds:
         name = hashlib.sha1(seed).hexdigest()
         with open(os.path.join(directory, name), "wb") as out:
