@@ -257,5 +257,10 @@ TEST(PlanJson, ArgumentsAreTheNarrowedValuesWithTheirDefaultsMarked) {
     EXPECT_FALSE(plan.at("retimed").contains("audio_samples"));
 }
 
+TEST(PlanJson, VariableNameThatIsNotUtf8StillGivesAValidDocument) {
+    const json plan = PlanJson({"--frames", "240", "--fps", "24", "--script_variable", "ramp\xff"});
+    EXPECT_EQ(plan.at("arguments").at("script_variable").at("value"), "ramp\xef\xbf\xbd");
+}
+
 }  // namespace
 }  // namespace tooltest

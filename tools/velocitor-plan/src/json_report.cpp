@@ -91,7 +91,9 @@ void WriteJsonReport(const RampPlan& plan, std::ostream& out) {
         {"notes", notes},
     };
     if (plan.audioDrift) document["audio_drift"] = AudioDriftJson(*plan.audioDrift);
-    out << document.dump(2) << '\n';
+    // A script variable name is the user's bytes; ones that are not UTF-8
+    // become U+FFFD rather than an invalid document.
+    out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace velocitor::plan
