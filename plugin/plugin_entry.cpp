@@ -81,7 +81,8 @@ AVSValue __cdecl Create(AVSValue args, void* user_data, IScriptEnvironment* env)
     const PClip clip = args[kClip].AsClip();
     std::string refusal;
     try {
-        const velocitor::ResolvedRamp ramp = ResolveArguments(PropertiesOf(clip->GetVideoInfo()), ArgumentsOf(args));
+        const velocitor::ResolvedRamp ramp =
+            velocitor::ResolveArguments(PropertiesOf(clip->GetVideoInfo()), ArgumentsOf(args));
         // A constructor that throws frees the object again before the error
         // leaves this scope.
         return AVSValue(new Velocitor(clip, ramp, env));
