@@ -1,6 +1,5 @@
 #include "text_report.h"
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
