@@ -1,5 +1,8 @@
 #include "argument_resolution.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +33,19 @@ void RequireFrameOfClip(const char* name, std::int32_t frame, const ClipProperti
     if (frame < 0 || frame >= clip.frameCount)
         Refuse(std::string(name) + " must be a frame of the clip, from 0 to " + std::to_string(clip.frameCount - 1) +
                " (got " + std::to_string(frame) + ")");
+}
+
+// Script floats are single precision: a script's 0.1 reaches the ramp as
+// 0.100000001490116. A finite value beyond the float range has no single-
+// precision form at all (converting it is undefined), so it is refused here.
+float ScriptFloat(const char* name, double value) {
+    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value);
+        Refuse(std::string(name) + " is beyond the range of a script float (got " + std::string(text, written.ptr) +
+               ")");
+    }
+    return static_cast<float>(value);
 }
 
 // Quarter of the clip's length in seconds at the integer frame rate, narrowed
@@ -64,22 +80,20 @@ ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments&
     ramp.lastFrame = arguments.lastFrame.value_or(clip.frameCount - 1);
     RequireFrameOfClip("last_frame", ramp.lastFrame, clip);
 
-    // Script floats are single precision: a script's 0.1 reaches the ramp as
-    // 0.100000001490116.
-    ramp.startMultiplier = static_cast<float>(arguments.startMultiplier.value_or(kDefaultStartMultiplier));
-    ramp.fullMultiplier = static_cast<float>(arguments.fullMultiplier.value_or(kDefaultFullMultiplier));
+    ramp.startMultiplier = ScriptFloat("start_multiplier", arguments.startMultiplier.value_or(kDefaultStartMultiplier));
+    ramp.fullMultiplier = ScriptFloat("full_multiplier", arguments.fullMultiplier.value_or(kDefaultFullMultiplier));
     ramp.framesPerSecond = clip.fpsNumerator / clip.fpsDenominator;
     if (arguments.upSeconds && arguments.downSeconds) {
-        ramp.upSeconds = static_cast<float>(*arguments.upSeconds);
-        ramp.downSeconds = static_cast<float>(*arguments.downSeconds);
+        ramp.upSeconds = ScriptFloat("up_seconds", *arguments.upSeconds);
+        ramp.downSeconds = ScriptFloat("down_seconds", *arguments.downSeconds);
     } else {
         const float defaultSeconds = DefaultRampSeconds(clip, ramp.framesPerSecond);
-        ramp.upSeconds = arguments.upSeconds ? static_cast<float>(*arguments.upSeconds) : defaultSeconds;
-        ramp.downSeconds = arguments.downSeconds ? static_cast<float>(*arguments.downSeconds) : defaultSeconds;
+        ramp.upSeconds = arguments.upSeconds ? ScriptFloat("up_seconds", *arguments.upSeconds) : defaultSeconds;
+        ramp.downSeconds = arguments.downSeconds ? ScriptFloat("down_seconds", *arguments.downSeconds) : defaultSeconds;
     }
     ramp.scriptVariable = arguments.scriptVariable;
     ramp.endMultiplier =
-        arguments.endMultiplier ? static_cast<float>(*arguments.endMultiplier) : ramp.startMultiplier;
+        arguments.endMultiplier ? ScriptFloat("end_multiplier", *arguments.endMultiplier) : ramp.startMultiplier;
 
     // The core takes the seconds before the multipliers.
     ramp.core = VelocitorCore(clip.frameCount, ramp.firstFrame, ramp.lastFrame,

@@ -91,6 +91,11 @@ const RefusalCase kRefusals[] = {
      "Velocitor: start_multiplier must be a finite number greater than 0 (got 0)"},
     {"NegativeUpSeconds", Clip(240), [] { return Arguments{{"up_seconds", AVSValue(-1)}}; },
      "Velocitor: up_seconds must be a finite number of seconds, 0 or more (got -1)"},
+    // A script double beyond the float range has no single-precision form.
+    {"FullMultiplierBeyondFloatRange", Clip(240), [] { return Arguments{{"full_multiplier", AVSValue(1e300)}}; },
+     "Velocitor: full_multiplier is beyond the range of a script float (got 1e+300)"},
+    {"DownSecondsBeyondFloatRange", Clip(240), [] { return Arguments{{"down_seconds", AVSValue(-1e39)}}; },
+     "Velocitor: down_seconds is beyond the range of a script float (got -1e+39)"},
 };
 // clang-format on
 
