@@ -18,16 +18,20 @@ void RecordFigure(const std::string& name, double value) { Figures()[name] = val
 
 bool PrintTargets(std::ostream& out, const std::vector<Target>& targets) {
     bool allMet = true;
-    out << "\nTargets (ratios and costs measured in this run)\n";
+    out << "\nTargets and figures (ratios and costs measured in this run)\n";
     for (const Target& target : targets) {
         const auto found = Figures().find(target.figure);
-        out << "  " << std::left << std::setw(66) << target.description << ' ';
+        out << "  " << std::left << std::setw(64) << target.description << ' ';
         const char* bound = target.pass == Target::Pass::AtMost ? "<= " : ">= ";
         if (found == Figures().end()) {
             out << "not measured\n";
             continue;
         }
         const double value = found->second;
+        if (target.pass == Target::Pass::Shown) {
+            out << std::right << std::setw(12) << std::setprecision(4) << value << "  (no target)\n";
+            continue;
+        }
         const bool met = target.pass == Target::Pass::AtMost ? value <= target.bound : value >= target.bound;
         allMet = allMet && met;
         out << std::right << std::setw(12) << std::setprecision(4) << value << "  (" << bound << target.bound

@@ -13,12 +13,13 @@ namespace velocitor::bench {
 // Keeps the latest value of a figure (benchmarks run one at a time).
 void RecordFigure(const std::string& name, double value);
 
-// A figure a target applies to, its bound, and which side of it passes.
+// A figure a target applies to, its bound, and which side of it passes;
+// Shown marks a figure printed for reference, without a bound.
 struct Target {
     std::string description;
     std::string figure;
-    enum class Pass { AtMost, AtLeast } pass;
-    double bound;
+    enum class Pass { AtMost, AtLeast, Shown } pass;
+    double bound = 0;
 };
 
 // One line per target: the figure, the bound, and "met", "MISSED" or "not

@@ -1,5 +1,6 @@
 // Runs the benchmarks (all of them, or those Google Benchmark's flags select)
 // and closes with the targets, judged on the ratios measured in this run.
+// Exit status 2 when a measured target is missed.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,27 +18,39 @@ namespace {
 std::vector<Target> Targets() {
     using Pass = Target::Pass;
     std::vector<Target> targets;
-    for (const char* format : {"int16x2", "floatx6"}) {
-        for (const char* child : {"memory", "host"}) {
-            const std::string figure = std::string("audio.typical.") + format + "." + child;
-            targets.push_back({std::string("typical clip, ") + format + ", " + child +
-                                   " child: per-sample reference / batched",
-                               figure + ".reference_over_batched", Pass::AtLeast, 5.0});
-            targets.push_back({std::string("typical clip, ") + format + ", " + child +
-                                   " child: batched / plain read of the source span",
-                               figure + ".batched_over_plain", Pass::AtMost, 3.0});
+    // The minimal host's source clip computes every sample it delivers; the
+    // memory child copies them, as a cache holding the clip would. The
+    // speed-up targets hold for both; the bound against a plain read is
+    // set for the minimal host's child.
+    for (const char* clip : {"typical", "hour"}) {
+        const Pass speedUp = std::string(clip) == "typical" ? Pass::AtLeast : Pass::Shown;
+        for (const char* format : {"int16x2", "floatx6"}) {
+            for (const char* child : {"host", "memory"}) {
+                const std::string figure = std::string("audio.") + clip + "." + format + "." + child;
+                const std::string name = std::string(clip) + " clip, " + format + ", " + child + " child: ";
+                targets.push_back({name + "reference / batched", figure + ".reference_over_batched", speedUp, 5.0});
+                const Pass againstPlain =
+                    std::string(clip) == "typical" && std::string(child) == "host" ? Pass::AtMost : Pass::Shown;
+                targets.push_back({name + "batched / plain read", figure + ".batched_over_plain", againstPlain, 3.0});
+            }
         }
     }
-    targets.push_back({"lookup per output sample, walk over the typical clip (ns)", "lookup.walk.typical.ns_per_lookup",
-                       Pass::AtMost, 3.0});
-    targets.push_back({"lookup per output sample, walk over the hour clip (ns)", "lookup.walk.hour.ns_per_lookup",
-                       Pass::AtMost, 3.0});
-    targets.push_back({"GetFrame over the child, no variable, no frame properties (+ns)",
+    targets.push_back({"walk, ns per output sample, typical clip", "lookup.walk.typical.ns_per_lookup", Pass::AtMost, 3.0});
+    targets.push_back({"walk, ns per output sample, hour clip", "lookup.walk.hour.ns_per_lookup", Pass::AtMost, 3.0});
+    targets.push_back({"GetAdjustedSampleNumber, ns per call", "lookup.sample.typical.ns_per_lookup", Pass::Shown});
+    targets.push_back({"GetAdjustedFrameProperties, ns per call", "lookup.frame.typical.ns_per_lookup", Pass::Shown});
+    targets.push_back({"GetFrame added ns, no variable, host without frame properties",
                        "getframe.no_variable.classic.added_ns", Pass::AtMost, 100.0});
+    targets.push_back({"GetFrame added ns, variable, host without frame properties",
+                       "getframe.variable.classic.added_ns", Pass::Shown});
+    targets.push_back({"GetFrame added ns, no variable, host with frame properties",
+                       "getframe.no_variable.properties.added_ns", Pass::Shown});
+    targets.push_back({"GetFrame added ns, variable, host with frame properties",
+                       "getframe.variable.properties.added_ns", Pass::Shown});
     // The routine's fixed bound: one request's span plus the look-ahead positions.
     const auto scratchBound = velocitor::kRemapMaxRequestBytes +
                               velocitor::kRemapLookAhead * static_cast<std::int64_t>(sizeof(std::int64_t));
-    targets.push_back({"scratch bytes per request, one-hour render, any window (bytes)",
+    targets.push_back({"scratch bytes per request, one-hour render, any window",
                        "scratch.hour.max_bytes_per_request", Pass::AtMost, static_cast<double>(scratchBound)});
     return targets;
 }
