@@ -45,7 +45,7 @@ void RemapWholeClip(benchmark::State& state, BenchClip clip, BenchFormat format)
         state.SetIterationTime(batched);
     }
     ReportRender(state, total, outputSamples, sourceSamples, bytesPerSample,
-                 std::string("audio.") + clip.name + "." + format.name + ".memory");
+                 std::string("audio.") + clip.name + "." + format.name + ".remap_memory");
 }
 
 BENCHMARK_CAPTURE(RemapWholeClip, typical/int16x2, kTypicalClip, kInt16Stereo)

@@ -70,11 +70,32 @@ void SampleWalkFill(benchmark::State& state, BenchClip clip) {
     ReportLookups(state, state.iterations() * kHostWindow, begin, std::string("lookup.walk.") + clip.name);
 }
 
+// The dearest section for the walk: on the ramps each position costs a
+// division and two roundings.
+void SampleWalkRampUp(benchmark::State& state, BenchClip clip) {
+    const VelocitorCore core = BuildCore(clip);
+    const SampleWalk walk(core);
+    std::vector<std::int64_t> positions(static_cast<std::size_t>(kHostWindow));
+    const std::int64_t first = core.sampleTimeline.upStartOut;
+    const std::int64_t length = core.sampleTimeline.upEndOut - first + 1 - kHostWindow;
+    std::int64_t offset = 0;
+    const auto begin = Clock::now();
+    for (auto _ : state) {
+        walk.Fill(first + offset, kHostWindow, positions.data());
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::ClobberMemory();
+        offset += kHostWindow;
+        if (offset >= length) offset = 0;
+    }
+    ReportLookups(state, state.iterations() * kHostWindow, begin, std::string("lookup.walk_ramp_up.") + clip.name);
+}
+
 BENCHMARK_CAPTURE(GetAdjustedSampleNumber, typical, kTypicalClip);
 BENCHMARK_CAPTURE(GetAdjustedSampleNumber, hour, kHourClip);
 BENCHMARK_CAPTURE(GetAdjustedFrameProperties, typical, kTypicalClip);
 BENCHMARK_CAPTURE(SampleWalkFill, typical, kTypicalClip);
 BENCHMARK_CAPTURE(SampleWalkFill, hour, kHourClip);
+BENCHMARK_CAPTURE(SampleWalkRampUp, typical, kTypicalClip);
 
 }  // namespace
 }  // namespace velocitor::bench

@@ -18,25 +18,31 @@ namespace {
 std::vector<Target> Targets() {
     using Pass = Target::Pass;
     std::vector<Target> targets;
-    // The minimal host's source clip computes every sample it delivers; the
-    // memory child copies them, as a cache holding the clip would. The
-    // speed-up targets hold for both; the bound against a plain read is
-    // set for the minimal host's child.
+    // Children: the host-free routine over memory, and the plugin's GetAudio
+    // over the minimal host's source clip (which computes every sample it
+    // delivers) and over a child copying from memory, as a cache holding
+    // the clip would. The speed-up target holds for each on the typical
+    // request; the bound against a plain read is set for the source clip.
+    // Against a child that only copies, a plain read is a memcpy, which no
+    // lookup per output sample can come within 3 times of.
     for (const char* clip : {"typical", "hour"}) {
-        const Pass speedUp = std::string(clip) == "typical" ? Pass::AtLeast : Pass::Shown;
+        const bool typical = std::string(clip) == "typical";
         for (const char* format : {"int16x2", "floatx6"}) {
-            for (const char* child : {"host", "memory"}) {
+            for (const char* child : {"plugin_source", "plugin_memory", "remap_memory"}) {
                 const std::string figure = std::string("audio.") + clip + "." + format + "." + child;
-                const std::string name = std::string(clip) + " clip, " + format + ", " + child + " child: ";
-                targets.push_back({name + "reference / batched", figure + ".reference_over_batched", speedUp, 5.0});
-                const Pass againstPlain =
-                    std::string(clip) == "typical" && std::string(child) == "host" ? Pass::AtMost : Pass::Shown;
-                targets.push_back({name + "batched / plain read", figure + ".batched_over_plain", againstPlain, 3.0});
+                const std::string name = std::string(clip) + ", " + format + ", " + child + ": ";
+                targets.push_back({name + "reference / batched", figure + ".reference_over_batched",
+                                   typical ? Pass::AtLeast : Pass::Shown, 5.0});
+                const bool boundedByPlainRead = typical && std::string(child) == "plugin_source";
+                targets.push_back({name + "batched / plain read", figure + ".batched_over_plain",
+                                   boundedByPlainRead ? Pass::AtMost : Pass::Shown, 3.0});
             }
         }
     }
     targets.push_back({"walk, ns per output sample, typical clip", "lookup.walk.typical.ns_per_lookup", Pass::AtMost, 3.0});
     targets.push_back({"walk, ns per output sample, hour clip", "lookup.walk.hour.ns_per_lookup", Pass::AtMost, 3.0});
+    targets.push_back({"walk, ns per output sample, ramp up of the typical clip", "lookup.walk_ramp_up.typical.ns_per_lookup",
+                       Pass::Shown});
     targets.push_back({"GetAdjustedSampleNumber, ns per call", "lookup.sample.typical.ns_per_lookup", Pass::Shown});
     targets.push_back({"GetAdjustedFrameProperties, ns per call", "lookup.frame.typical.ns_per_lookup", Pass::Shown});
     targets.push_back({"GetFrame added ns, no variable, host without frame properties",

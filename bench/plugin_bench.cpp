@@ -1,6 +1,7 @@
 // The built plugin, loaded by the minimal host: whole-clip audio through the
 // filter's GetAudio against the per-sample reference and a plain read of the
-// same child, and GetFrame against asking the child directly.
+// same child (the minimal host's source clip, and a child copying from
+// memory), and GetFrame against asking the child directly.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "aligned_buffer.h"
 #include "bench_clips.h"
 #include "figures.h"
+#include "memory_audio_source.h"
 #include "render_timing.h"
 #include "support/reference_audio.h"
 #include "velocitor/minimal_host.h"
@@ -55,10 +57,35 @@ PClip CallVelocitor(minihost::Environment& env, const PClip& child, const BenchC
     return env.Call("Velocitor", {AVSValue(child)}, arguments).AsClip();
 }
 
-void GetAudioWholeClip(benchmark::State& state, BenchClip clip, BenchFormat format) {
+// A child that copies its audio out of memory, as the host's audio cache
+// does once it holds the samples: a request costs little more than the copy.
+class MemoryAudioClip final : public IClip {
+public:
+    MemoryAudioClip(const PClip& source, int bytesPerSample) : vi_(source->GetVideoInfo()), audio_(bytesPerSample) {}
+
+    PVideoFrame __stdcall GetFrame(int, IScriptEnvironment*) override { return PVideoFrame(); }
+    bool __stdcall GetParity(int) override { return false; }
+    void __stdcall GetAudio(void* buffer, int64_t start, int64_t count, IScriptEnvironment*) override {
+        audio_.Read(buffer, start, count);
+    }
+    int __stdcall SetCacheHints(int, int) override { return 0; }
+    const VideoInfo& __stdcall GetVideoInfo() override { return vi_; }
+
+private:
+    VideoInfo vi_;
+    MemoryAudioSource audio_;
+};
+
+// The source clip of the minimal host computes every sample it delivers;
+// the memory child copies them.
+enum class AudioChild { Source, Memory };
+
+void GetAudioWholeClip(benchmark::State& state, BenchClip clip, BenchFormat format, AudioChild kind) {
     Host host;
     IScriptEnvironment* env = host.env.get();
-    const PClip child = minihost::MakeSourceClip(SourceSpec(clip, format));
+    const PClip source = minihost::MakeSourceClip(SourceSpec(clip, format));
+    const PClip child =
+        kind == AudioChild::Source ? source : PClip(new MemoryAudioClip(source, format.BytesPerSample()));
     const PClip retimed = CallVelocitor(*host.env, child, clip, nullptr);
     const VelocitorCore core = BuildCore(clip);
     const int bytesPerSample = format.BytesPerSample();
@@ -88,17 +115,26 @@ void GetAudioWholeClip(benchmark::State& state, BenchClip clip, BenchFormat form
         });
         state.SetIterationTime(batched);
     }
+    const char* childName = kind == AudioChild::Source ? ".plugin_source" : ".plugin_memory";
     ReportRender(state, total, outputSamples, sourceSamples, bytesPerSample,
-                 std::string("audio.") + clip.name + "." + format.name + ".host");
+                 std::string("audio.") + clip.name + "." + format.name + childName);
 }
 
-BENCHMARK_CAPTURE(GetAudioWholeClip, typical/int16x2, kTypicalClip, kInt16Stereo)
+BENCHMARK_CAPTURE(GetAudioWholeClip, typical/int16x2/source_child, kTypicalClip, kInt16Stereo, AudioChild::Source)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GetAudioWholeClip, typical/floatx6, kTypicalClip, kFloat6)
+BENCHMARK_CAPTURE(GetAudioWholeClip, typical/floatx6/source_child, kTypicalClip, kFloat6, AudioChild::Source)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GetAudioWholeClip, hour/int16x2, kHourClip, kInt16Stereo)
+BENCHMARK_CAPTURE(GetAudioWholeClip, typical/int16x2/memory_child, kTypicalClip, kInt16Stereo, AudioChild::Memory)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GetAudioWholeClip, typical/floatx6/memory_child, kTypicalClip, kFloat6, AudioChild::Memory)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GetAudioWholeClip, hour/int16x2/source_child, kHourClip, kInt16Stereo, AudioChild::Source)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(GetAudioWholeClip, hour/floatx6, kHourClip, kFloat6)
+BENCHMARK_CAPTURE(GetAudioWholeClip, hour/floatx6/source_child, kHourClip, kFloat6, AudioChild::Source)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GetAudioWholeClip, hour/int16x2/memory_child, kHourClip, kInt16Stereo, AudioChild::Memory)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GetAudioWholeClip, hour/floatx6/memory_child, kHourClip, kFloat6, AudioChild::Memory)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A child that answers every frame request with the same frame, as a cache
