@@ -8,9 +8,12 @@
 // that no intermediate value can leave the range where plain arithmetic is
 // exact, and then evaluates the lookup's own expressions, operation for
 // operation, in a tight loop. The doubles are therefore the same bits as the
-// lookup's and so are the positions. Pieces that fail the range check (output
-// positions near the 64-bit limits, or results that would saturate) are
-// handed to the core's lookup unchanged.
+// lookup's and so are the positions; at a whole speed the products are exact
+// integers and integer arithmetic gives them directly. Pieces that fail the
+// range check (output positions near the 64-bit limits, or results that
+// would saturate) are handed to the core's lookup unchanged. Fill also says
+// how the positions it wrote are ordered, which lets the audio routine cut
+// its source requests from the ends of a run.
 //
 // Header-only so that the loops inline into the audio routine.
 #ifndef VELOCITOR_SAMPLE_WALK_H
