@@ -38,14 +38,9 @@ struct DefaultsCase {
 
 void PrintTo(const DefaultsCase& c, std::ostream* out) { *out << c.name; }
 
+// Without audio unless the case needs it.
 minihost::SourceClipSpec Clip(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate = 0) {
-    minihost::SourceClipSpec spec;
-    spec.num_frames = frames;
-    spec.fps_numerator = fpsNumerator;
-    spec.fps_denominator = fpsDenominator;
-    spec.audio_samples_per_second = sampleRate;
-    spec.nchannels = sampleRate ? 2 : 0;
-    return spec;
+    return plugintest::ClipSpec(frames, fpsNumerator, fpsDenominator, sampleRate);
 }
 
 float Quarter(double frames, double framesPerSecond) { return static_cast<float>(frames / framesPerSecond * 0.25); }

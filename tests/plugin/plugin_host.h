@@ -34,6 +34,19 @@ struct LoadedPlugin {
     std::string description;
 };
 
+// A source clip of `frames` frames at the given rate, with 16-bit stereo
+// audio at `sampleRate` (no audio when it is 0).
+inline minihost::SourceClipSpec ClipSpec(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate) {
+    minihost::SourceClipSpec spec;
+    spec.num_frames = frames;
+    spec.fps_numerator = fpsNumerator;
+    spec.fps_denominator = fpsDenominator;
+    spec.audio_samples_per_second = sampleRate;
+    spec.sample_type = SAMPLE_INT16;
+    spec.nchannels = sampleRate ? 2 : 0;
+    return spec;
+}
+
 // 240 frames at 24 fps with 48 kHz stereo 16-bit audio: 2000 samples a frame.
 inline minihost::SourceClipSpec TypicalClip() {
     minihost::SourceClipSpec spec;

@@ -10,15 +10,10 @@ namespace {
 
 using plugintest::Arguments;
 
+// 240-frame-style clips at 24 fps with 48 kHz audio unless the case says otherwise.
 minihost::SourceClipSpec Clip(int frames, unsigned fpsNumerator = 24, unsigned fpsDenominator = 1,
                               int sampleRate = 48000) {
-    minihost::SourceClipSpec spec;
-    spec.num_frames = frames;
-    spec.fps_numerator = fpsNumerator;
-    spec.fps_denominator = fpsDenominator;
-    spec.audio_samples_per_second = sampleRate;
-    spec.nchannels = sampleRate ? 2 : 0;
-    return spec;
+    return plugintest::ClipSpec(frames, fpsNumerator, fpsDenominator, sampleRate);
 }
 
 Arguments ZeroLengthRamps(int first, int last) {
