@@ -4,9 +4,18 @@
 
 #include <cstring>
 
+#include "source_audio.h"
+
 namespace minihost {
 
 namespace {
+
+// Source index bits each sample type keeps: its period is the mask plus one.
+constexpr uint64_t kInt8IndexMask = 0x1F;
+constexpr uint64_t kInt16IndexMask = 0xFFF;
+constexpr uint64_t kInt24IndexMask = 0xFFFF;
+constexpr uint64_t kInt32IndexMask = 0xFFFFFF;
+constexpr uint64_t kFloatIndexMask = 0x1FFFF;
 
 void StoreLittleEndian(uint32_t bits, int bytes, uint8_t* out) {
     for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
@@ -20,20 +29,20 @@ void ExpectedChannelSample(int sample_type, int64_t source_index, int channel, u
     const uint32_t c = static_cast<uint32_t>(channel);
     switch (sample_type) {
         case SAMPLE_INT8:
-            StoreLittleEndian(static_cast<uint32_t>((s & 0x1F) << 3 | (c & 0x7)), 1, out);
+            StoreLittleEndian(static_cast<uint32_t>((s & kInt8IndexMask) << 3 | (c & 0x7)), 1, out);
             break;
         case SAMPLE_INT16:
-            StoreLittleEndian(static_cast<uint32_t>((s & 0xFFF) << 4 | (c & 0xF)), 2, out);
+            StoreLittleEndian(static_cast<uint32_t>((s & kInt16IndexMask) << 4 | (c & 0xF)), 2, out);
             break;
         case SAMPLE_INT24:
-            StoreLittleEndian(static_cast<uint32_t>((s & 0xFFFF) << 8 | (c & 0xFF)), 3, out);
+            StoreLittleEndian(static_cast<uint32_t>((s & kInt24IndexMask) << 8 | (c & 0xFF)), 3, out);
             break;
         case SAMPLE_INT32:
-            StoreLittleEndian(static_cast<uint32_t>((s & 0xFFFFFF) << 8 | (c & 0xFF)), 4, out);
+            StoreLittleEndian(static_cast<uint32_t>((s & kInt32IndexMask) << 8 | (c & 0xFF)), 4, out);
             break;
         case SAMPLE_FLOAT: {
             // Below 2^23 / 2^23: exactly representable, an ordinary value in [0, 1).
-            const float value = static_cast<float>((s & 0x1FFFF) * 64 + (c & 0x3F)) / 8388608.0f;
+            const float value = static_cast<float>((s & kFloatIndexMask) * 64 + (c & 0x3F)) / 8388608.0f;
             std::memcpy(out, &value, sizeof value);
             break;
         }
@@ -42,15 +51,32 @@ void ExpectedChannelSample(int sample_type, int64_t source_index, int channel, u
     }
 }
 
+namespace detail {
+
+uint64_t SourceIndexPeriod(int sample_type) {
+    switch (sample_type) {
+        case SAMPLE_INT8:
+            return kInt8IndexMask + 1;
+        case SAMPLE_INT16:
+            return kInt16IndexMask + 1;
+        case SAMPLE_INT24:
+            return kInt24IndexMask + 1;
+        case SAMPLE_INT32:
+            return kInt32IndexMask + 1;
+        case SAMPLE_FLOAT:
+            return kFloatIndexMask + 1;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace detail
+
 std::vector<uint8_t> ExpectedSamples(const SourceClipSpec& spec, int64_t start, int64_t count) {
     const int bytes = BytesPerChannelSample(spec.sample_type);
     const int channels = spec.nchannels > 0 ? spec.nchannels : 0;
     std::vector<uint8_t> out(static_cast<std::size_t>(count > 0 ? count : 0) * channels * bytes);
-    uint8_t* p = out.data();
-    for (int64_t i = 0; i < count; ++i) {
-        const int64_t index = static_cast<int64_t>(static_cast<uint64_t>(start) + static_cast<uint64_t>(i));
-        for (int c = 0; c < channels; ++c, p += bytes) ExpectedChannelSample(spec.sample_type, index, c, p);
-    }
+    detail::ComputeSourceAudio(spec.sample_type, spec.nchannels, out.data(), start, count);
     return out;
 }
 

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 
+#include "source_audio.h"
+
 namespace minihost {
 
 namespace {
 
 class SourceClip final : public IClip {
 public:
-    explicit SourceClip(const SourceClipSpec& spec) : spec_(spec), vi_(SourceVideoInfo(spec)) {}
+    explicit SourceClip(const SourceClipSpec& spec)
+        : spec_(spec), vi_(SourceVideoInfo(spec)), audio_(spec.sample_type, spec.nchannels) {}
 
     PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment*) override {
         const int width = std::max(spec_.width, 0);
@@ -28,14 +31,7 @@ public:
     bool __stdcall GetParity(int n) override { return (n & 1) != 0; }
 
     void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment*) override {
-        if (count <= 0) return;
-        const int bytes = BytesPerChannelSample(spec_.sample_type);
-        const int channels = std::max(spec_.nchannels, 0);
-        auto* out = static_cast<uint8_t*>(buf);
-        for (int64_t i = 0; i < count; ++i) {
-            const int64_t index = static_cast<int64_t>(static_cast<uint64_t>(start) + static_cast<uint64_t>(i));
-            for (int c = 0; c < channels; ++c, out += bytes) ExpectedChannelSample(spec_.sample_type, index, c, out);
-        }
+        audio_.Read(static_cast<uint8_t*>(buf), start, count);
     }
 
     int __stdcall SetCacheHints(int, int) override { return 0; }
@@ -45,6 +41,7 @@ public:
 private:
     const SourceClipSpec spec_;
     const VideoInfo vi_;
+    detail::SourceAudio audio_;
 };
 
 }  // namespace

@@ -200,7 +200,10 @@ VideoInfo SourceVideoInfo(const SourceClipSpec& spec);
 //   integers stored little-endian as their unsigned bit pattern;
 //   SAMPLE_FLOAT  float  :  ((s mod 2^17) * 64 + (c mod 64)) / 2^23, exact, in [0, 1).
 // Any other sample type has 0 bytes per sample. Channels are interleaved.
-// GetParity(n) answers n odd. SetCacheHints answers 0.
+// The first requests compute every sample; once a clip has delivered as many
+// samples as one period of all its channels holds (and that is at most
+// 8 MiB), it copies them from such a table instead, the same bytes at a
+// fraction of the cost. GetParity(n) answers n odd. SetCacheHints answers 0.
 PClip MakeSourceClip(const SourceClipSpec& spec);
 
 // The bytes channel `channel` of source sample `source_index` holds:
