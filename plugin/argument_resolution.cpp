@@ -63,6 +63,11 @@ void RequirePlayableResult(const VelocitorCore& core, const ClipProperties& clip
     if (core.outputFrameCount < 1)
         Refuse("The retimed clip would have " + std::to_string(core.outputFrameCount) +
                " frames, it needs at least 1: use lower multipliers or longer ramps");
+    // The host gives such a clip 0 samples per frame; its audio cannot be
+    // cut to the frames, and the sample timeline would be empty.
+    if (clip.hasAudio && clip.samplesPerFrame == 0)
+        Refuse("The clip's audio has less than 1 sample per video frame (or the clip has no video), so it cannot "
+               "follow the ramp: remove it with KillAudio() or raise its rate with ResampleAudio()");
     if (clip.hasAudio && core.outputSampleCount < 0)
         Refuse("The retimed audio would be " + std::to_string(core.outputSampleCount) +
                " samples long, it must be 0 or more: use multipliers closer to each other or shorter ramps");

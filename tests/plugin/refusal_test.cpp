@@ -81,6 +81,14 @@ const RefusalCase kRefusals[] = {
      [] { return Arguments{{"first_frame", AVSValue(100)}, {"last_frame", AVSValue(101)}}; },
      "Velocitor: Ramps cannot overlap! For this clip, first_frame and last_frame must be at least 181 frames "
      "apart!"},
+    {"AudioBelowOneSamplePerFrame", Clip(240, 24, 1, 20),
+     [] { return Arguments{}; },
+     "Velocitor: The clip's audio has less than 1 sample per video frame (or the clip has no video), so it cannot "
+     "follow the ramp: remove it with KillAudio() or raise its rate with ResampleAudio()"},
+    {"AudioWithoutVideo", [] { minihost::SourceClipSpec s = Clip(240); s.width = 0; return s; }(),
+     [] { return Arguments{}; },
+     "Velocitor: The clip's audio has less than 1 sample per video frame (or the clip has no video), so it cannot "
+     "follow the ramp: remove it with KillAudio() or raise its rate with ResampleAudio()"},
     // The library's own checks reach the script with the same prefix.
     {"ZeroStartMultiplier", Clip(240), [] { return Arguments{{"start_multiplier", AVSValue(0)}}; },
      "Velocitor: start_multiplier must be a finite number greater than 0 (got 0)"},

@@ -82,6 +82,9 @@ std::vector<BadInput> Cases() {
         {"BelowOneFramePerSecondWithDefaultRamps", Clip(240, 1, 2), {{"up_seconds", 1.0}},
          "Velocitor: The clip plays at less than 1 frame per second (1/2), so the default ramp length cannot be "
          "computed: give both up_seconds and down_seconds"},
+        {"AudioBelowOneSamplePerFrame", Clip(240, 24, 1, 20), {},
+         "Velocitor: The clip's audio has less than 1 sample per video frame (or the clip has no video), so it "
+         "cannot follow the ramp: remove it with KillAudio() or raise its rate with ResampleAudio()"},
         {"SamplePositionsOverflow", Clip(1000, 1, 4294967295u, 2147483647),
          {{"up_seconds", 0.0}, {"down_seconds", 0.0}},
          "Velocitor: The ramp's positions do not fit 64-bit audio sample numbers: use shorter ramps, other "
