@@ -12,22 +12,13 @@
 #include <tuple>
 
 #include "fuzz_input.h"
+#include "ramp_config.h"
 #include "velocitor/core.h"
 
 namespace {
 
-struct Arguments {
-    std::int32_t inputFrameCount;
-    std::int32_t firstFrame;
-    std::int32_t lastFrame;
-    double framesPerSecond;
-    double upSeconds;
-    double downSeconds;
-    double startMultiplier;
-    double fullMultiplier;
-    double endMultiplier;
-    std::int64_t samplesPerFrame;
-};
+// The ten constructor arguments, named as the core tests name them.
+using Arguments = RampConfig;
 
 Arguments DecodeArguments(FuzzInput& in) {
     Arguments a{};
@@ -185,9 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Arguments a = DecodeArguments(in);
     VelocitorCore core;
     try {
-        core = VelocitorCore(a.inputFrameCount, a.firstFrame, a.lastFrame, a.framesPerSecond, a.upSeconds,
-                             a.downSeconds, a.startMultiplier, a.fullMultiplier, a.endMultiplier,
-                             a.samplesPerFrame);
+        core = a.Build();
     } catch (const std::invalid_argument& rejected) {
         if (std::string(rejected.what()).empty()) Fail(a, "rejected without a message");
         CallFreeFunctions(in, a);
