@@ -6,14 +6,17 @@
 // output sample to the next inside a section. The walk splits the run where
 // one of the lookup's section tests changes its answer, checks once per piece
 // that no intermediate value can leave the range where plain arithmetic is
-// exact, and then evaluates the lookup's own expressions, operation for
-// operation, in a tight loop. The doubles are therefore the same bits as the
-// lookup's and so are the positions; at a whole speed the products are exact
-// integers and integer arithmetic gives them directly. Pieces that fail the
-// range check (output positions near the 64-bit limits, or results that
-// would saturate) are handed to the core's lookup unchanged. Fill also says
-// how the positions it wrote are ordered, which lets the audio routine cut
-// its source requests from the ends of a run.
+// exact, and then computes the lookup's positions in a tight loop: at a
+// whole speed the products are exact integers and integer arithmetic gives
+// them directly; on the ramps a division-free quadratic does, wherever it can
+// vouch for the rounding (rounded_quadratic.h), and the lookup's own
+// expressions, operation for operation, do elsewhere. So the positions are
+// the lookup's, bit for bit. Pieces that fail the range check (output
+// positions near the 64-bit limits, or results that would saturate) are
+// handed to the core's lookup unchanged. Fill also says how the positions it
+// wrote are ordered, which lets the audio routine cut its source requests
+// from the ends of a run; ProgressionAt and RampAt describe whole pieces, so
+// that the routine can copy them without a stored position per sample.
 //
 // Header-only so that the loops inline into the audio routine.
 #ifndef VELOCITOR_SAMPLE_WALK_H
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "rounded_quadratic.h"
 #include "velocitor/core.h"
 
 namespace velocitor {
@@ -39,6 +43,61 @@ public:
     // sections' arithmetic: each step one source sample up (speed 1), never
     // down (any positive speed), or not known.
     enum class Order { Consecutive = 0, Ascending = 1, Unknown = 2 };
+
+    // Output positions n, n + 1, ... whose source positions are first,
+    // first + step, ...: a whole speed in a section of constant speed.
+    struct Progression {
+        std::int64_t length = 0;  // 0: the positions from n on are no such progression
+        std::int64_t first = 0;
+        std::int64_t step = 0;
+    };
+
+    // The progression from output position n on, at most maxCount long and
+    // within n's section, so that the caller can copy source samples by a
+    // fixed stride without a position per sample. Length 0 where Fill would
+    // compute the positions otherwise. maxCount >= 1, and the output
+    // positions n .. n + maxCount - 1 must not overflow.
+    Progression ProgressionAt(std::int64_t n, std::int64_t maxCount) const {
+        const std::int64_t count = std::min(maxCount, RunLength(n));
+        if (!boundsSmall_ || !Small(n) || !Small(n + (count - 1))) return {};
+        switch (SectionOf(n)) {
+            case Section::Before:
+                return WholeSpeed(0, n, count, core_.startMultiplier);
+            case Section::After:
+                return WholeSpeed(t_.afterStartIn, n - t_.downEndOut - 1, count, core_.endMultiplier);
+            case Section::FullSpeed:
+                return WholeSpeed(t_.fullStartIn, n - t_.fullStartOut, count, core_.fullMultiplier);
+            case Section::RampUp:
+            case Section::RampDown:
+                break;
+        }
+        return {};
+    }
+
+    // Output positions n .. n + length - 1 on a ramp whose source
+    // positions are base ± rint(v_i) of a rounded quadratic (see
+    // rounded_quadratic.h) wherever its values are certified, never fall,
+    // and come from values of at least 0: what the audio routine needs to
+    // copy samples straight from the quadratic's lanes.
+    struct Ramp {
+        std::int64_t length = 0;  // 0: no such ramp from n on
+        detail::RoundedQuadratic quadratic{};
+    };
+
+    // The ramp piece from n on, at most maxCount long, as Ramp describes;
+    // length 0 where the quadratic does not apply. Same requirements as
+    // ProgressionAt.
+    Ramp RampAt(std::int64_t n, std::int64_t maxCount) const {
+        const std::int64_t count = std::min(maxCount, RunLength(n));
+        if (!boundsSmall_ || !Small(n) || !Small(n + (count - 1))) return {};
+        const RampQuadratic ramp = RisingQuadraticAt(n, count);
+        if (!ramp.applies) return {};
+        return {count, ramp.quadratic};
+    }
+
+    // Number of output positions from n on that lie in n's section (the
+    // pieces Fill computes in one go).
+    std::int64_t PieceLength(std::int64_t n) const { return RunLength(n); }
 
     // positions[i] = core.GetAdjustedSampleNumber(first + i) for i in
     // [0, count), count >= 1. The output positions first .. first + count - 1
@@ -152,23 +211,33 @@ private:
         return FillWithLookups(first, count, positions);
     }
 
+    static bool ConstantInRange(std::int64_t base, std::int64_t firstSteps, std::int64_t count, double speed) {
+        return ExactRange(base, std::max(std::fabs(static_cast<double>(firstSteps)),
+                                         std::fabs(static_cast<double>(firstSteps + (count - 1)))),
+                          std::fabs(speed));
+    }
+
+    static bool IsWholeSpeed(double speed) { return speed == std::floor(speed) && std::fabs(speed) < 2147483648.0; }
+
+    // A whole speed times a whole step count is a whole number below 2^52
+    // where ConstantInRange holds: the double product is exact and rounding
+    // leaves it, so integer arithmetic gives the same positions.
+    static Progression WholeSpeed(std::int64_t base, std::int64_t firstSteps, std::int64_t count, double speed) {
+        if (!IsWholeSpeed(speed) || !ConstantInRange(base, firstSteps, count, speed)) return {};
+        const auto step = static_cast<std::int64_t>(speed);
+        return {count, base + firstSteps * step, step};
+    }
+
     // base + round(steps * speed) with steps = firstSteps, firstSteps + 1, ...
     Order Constant(std::int64_t base, std::int64_t firstSteps, std::int64_t count, double speed,
                   std::int64_t* positions, std::int64_t first) const {
-        if (!ExactRange(base, std::max(std::fabs(static_cast<double>(firstSteps)),
-                                       std::fabs(static_cast<double>(firstSteps + (count - 1)))),
-                        std::fabs(speed))) {
-            return FillWithLookups(first, count, positions);
-        }
-        if (speed == std::floor(speed) && std::fabs(speed) < 2147483648.0) {
-            // A whole speed times a whole step count is a whole number below
-            // 2^52 here: the double product is exact and rounding leaves it,
-            // so integer arithmetic gives the same positions.
-            const auto step = static_cast<std::int64_t>(speed);
-            std::int64_t position = base + firstSteps * step;
-            for (std::int64_t i = 0; i < count; ++i, position += step) positions[i] = position;
-            if (step == 1) return Order::Consecutive;
-            return step >= 0 ? Order::Ascending : Order::Unknown;
+        if (!ConstantInRange(base, firstSteps, count, speed)) return FillWithLookups(first, count, positions);
+        if (IsWholeSpeed(speed)) {
+            const Progression progression = WholeSpeed(base, firstSteps, count, speed);
+            std::int64_t position = progression.first;
+            for (std::int64_t i = 0; i < count; ++i, position += progression.step) positions[i] = position;
+            if (progression.step == 1) return Order::Consecutive;
+            return progression.step >= 0 ? Order::Ascending : Order::Unknown;
         }
         for (std::int64_t i = 0; i < count; ++i) {
             const double steps = static_cast<double>(firstSteps + i);
@@ -178,39 +247,151 @@ private:
         return speed > 0 ? Order::Ascending : Order::Unknown;
     }
 
-    // upStartIn + round(steps * factor), factor running linearly from S at
-    // upStartOut toward the up average at upEndOut.
-    Order RampUp(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
-        const double from = core_.startMultiplier;
-        const double to = core_.upAverageMultiplier;
-        const std::int64_t rangeStart = t_.upStartOut;
-        const std::int64_t rangeEnd = t_.upEndOut;
-        const double maxSpeed = std::max(std::fabs(from), std::fabs(to));
-        const double maxSteps = static_cast<double>(rangeEnd - rangeStart);
+    // A ramp piece's positions as a rounded quadratic, where it applies.
+    struct RampQuadratic {
+        bool applies = false;
+        detail::RoundedQuadratic quadratic{};
+        double tolerance = 0;
+    };
+
+    // The division-free evaluation needs its values below 2^51 and a
+    // tolerance that leaves most values certified.
+    static bool QuadraticApplies(double maxP, double maxFactor, double tolerance) {
+        return std::isfinite(maxFactor) && maxP >= 0 && maxP * (maxFactor + 1.0) < 2251799813685248.0 &&
+               tolerance < 0.25;
+    }
+
+    // True when the positions base ± round(lookup value) of a run never fall.
+    // The lookup's values lie within the tolerance of the real quadratic,
+    // and so do the run's own values v_i; the quadratic's steps change
+    // linearly along the run, so if v's first and last steps (in the
+    // direction that raises the positions) exceed twice the tolerance, the
+    // quadratic rises by more than the tolerance at every step, and the
+    // lookup's values do too.
+    static bool RisesThroughout(const RampQuadratic& ramp, std::int64_t count) {
+        if (count < 2) return true;
+        const auto rise = [&](std::int64_t i) {
+            const double step = detail::rounded_quadratic::ValueAt(ramp.quadratic, i + 1) -
+                                detail::rounded_quadratic::ValueAt(ramp.quadratic, i);
+            return ramp.quadratic.subtract ? -step : step;
+        };
+        return rise(0) > 2 * ramp.tolerance && rise(count - 2) > 2 * ramp.tolerance;
+    }
+
+    // The lookup's ramp up: upStartIn + round(steps * factor), factor running
+    // linearly from S at upStartOut toward the up average at upEndOut.
+    struct UpRamp {
+        double from;
+        double to;
+        std::int64_t rangeStart;
+        std::int64_t rangeEnd;
+        std::int64_t base;
+    };
+    UpRamp Up() const {
+        return {core_.startMultiplier, core_.upAverageMultiplier, t_.upStartOut, t_.upEndOut, t_.upStartIn};
+    }
+
+    // The lookup's ramp down: downEndIn - round(steps * (downAverage + E -
+    // m)), steps counted back from downEndOut, m running linearly from E at
+    // downStartOut toward the down average at downEndOut.
+    struct DownRamp {
+        double endSpeed;
+        double average;
+        std::int64_t rangeStart;
+        std::int64_t rangeEnd;
+        std::int64_t base;
+    };
+    DownRamp Down() const {
+        return {core_.endMultiplier, core_.downSampleAverageMultiplier, t_.downStartOut, t_.downEndOut, t_.downEndIn};
+    }
+
+    // Every step of the lookup stays exact on first .. first + count - 1.
+    bool UpInRange(const UpRamp& u, std::int64_t first, std::int64_t count) const {
+        const double maxSpeed = std::max(std::fabs(u.from), std::fabs(u.to));
         // The lookup clamps positions outside the range; a timeline whose
         // sections keep their order never puts one there.
-        if (first < rangeStart || first + (count - 1) > rangeEnd || !ExactRange(t_.upStartIn, maxSteps, maxSpeed))
-            return FillWithLookups(first, count, positions);
-        const std::int64_t base = t_.upStartIn;
-        if (from == to || rangeStart == rangeEnd) {
-            // GetCurrentMultiplier answers a constant here: `to` for equal
-            // speeds, `from` on a one-position range.
-            const double factor = from == to ? to : from;
-            for (std::int64_t i = 0; i < count; ++i) {
-                const double steps = static_cast<double>(first + i - rangeStart);
-                positions[i] = base + RoundExact(steps * factor);
+        return first >= u.rangeStart && first + (count - 1) <= u.rangeEnd &&
+               ExactRange(u.base, static_cast<double>(u.rangeEnd - u.rangeStart), maxSpeed);
+    }
+
+    bool DownInRange(const DownRamp& d, std::int64_t first, std::int64_t count) const {
+        // m lies between E and the average, which bounds the speed sum - m.
+        const double maxSpeed = 2.0 * (std::fabs(d.average) + std::fabs(d.endSpeed));
+        return first >= d.rangeStart && first + (count - 1) <= d.rangeEnd && std::isfinite(d.average) &&
+               ExactRange(d.base, static_cast<double>(d.rangeEnd - d.rangeStart), maxSpeed);
+    }
+
+    // The quadratic of an in-range ramp-up piece whose speed changes.
+    static RampQuadratic UpQuadratic(const UpRamp& u, std::int64_t first, std::int64_t count) {
+        if (u.from == u.to || u.rangeStart == u.rangeEnd) return {};
+        const double delta = u.to - u.from;
+        const double range = static_cast<double>(u.rangeEnd - u.rangeStart);
+        const double firstSteps = static_cast<double>(first - u.rangeStart);
+        // Every term of the factor lies within |from| + |to|.
+        const double maxFactor = std::fabs(u.from) + std::fabs(u.to);
+        const double maxP = firstSteps + static_cast<double>(count - 1);
+        const double tolerance = detail::RoundedQuadraticTolerance(maxP, maxFactor);
+        if (!QuadraticApplies(maxP, maxFactor, tolerance)) return {};
+        return {true,
+                {firstSteps, 1.0, firstSteps, delta / range, u.from, u.base, false, 0.5 - tolerance},
+                tolerance};
+    }
+
+    // The same for the ramp down: steps * (sum - endSpeed - j * delta /
+    // range), j counted from downStartOut, every term within maxSpeed.
+    static RampQuadratic DownQuadratic(const DownRamp& d, std::int64_t first) {
+        if (d.endSpeed == d.average || d.rangeStart == d.rangeEnd) return {};
+        const double sum = d.average + d.endSpeed;
+        const double delta = d.average - d.endSpeed;
+        const double range = static_cast<double>(d.rangeEnd - d.rangeStart);
+        const double maxSpeed = 2.0 * (std::fabs(d.average) + std::fabs(d.endSpeed));
+        const double firstSteps = static_cast<double>(d.rangeEnd - first);
+        const double tolerance = detail::RoundedQuadraticTolerance(firstSteps, maxSpeed);
+        if (!QuadraticApplies(firstSteps, maxSpeed, tolerance)) return {};
+        return {true,
+                {firstSteps, -1.0, static_cast<double>(first - d.rangeStart), -(delta / range), sum - d.endSpeed,
+                 d.base, true, 0.5 - tolerance},
+                tolerance};
+    }
+
+    // The ramp piece from n on as a quadratic whose positions rise and
+    // whose values are at least 0, as the audio routine's copy needs.
+    RampQuadratic RisingQuadraticAt(std::int64_t n, std::int64_t count) const {
+        RampQuadratic ramp;
+        switch (SectionOf(n)) {
+            case Section::RampUp: {
+                const UpRamp u = Up();
+                if (UpInRange(u, n, count)) ramp = UpQuadratic(u, n, count);
+                break;
             }
-            return factor > 0 ? Order::Ascending : Order::Unknown;
+            case Section::RampDown: {
+                const DownRamp d = Down();
+                if (DownInRange(d, n, count)) ramp = DownQuadratic(d, n);
+                break;
+            }
+            default:
+                break;
         }
-        const double delta = to - from;
-        const double range = static_cast<double>(rangeEnd - rangeStart);
-        // The order of a ramp depends on its speeds: checked as it goes.
+        if (!ramp.applies || !RisesThroughout(ramp, count) ||
+            !detail::rounded_quadratic::ValuesNonNegative(ramp.quadratic, count)) {
+            return {};
+        }
+        return ramp;
+    }
+
+    // Positions of a ramp piece: from its quadratic where it applies,
+    // otherwise from the lookup's own chain, checking the order as it goes.
+    template <typename Exact>
+    static Order FillRamp(const RampQuadratic& ramp, std::int64_t count, std::int64_t* positions,
+                          const Exact& exact) {
+        if (ramp.applies) {
+            detail::FillRoundedQuadratic(ramp.quadratic, count, positions, exact);
+            return RisesThroughout(ramp, count) ? Order::Ascending : Order::Unknown;
+        }
         bool ascending = true;
         std::int64_t previous = INT64_MIN;
         for (std::int64_t i = 0; i < count; ++i) {
-            const double steps = static_cast<double>(first + i - rangeStart);
-            const double factor = (steps * delta) / range + from;
-            const std::int64_t position = base + RoundExact(steps * factor);
+            const std::int64_t position = exact(i);
             ascending &= position >= previous;
             previous = position;
             positions[i] = position;
@@ -218,46 +399,52 @@ private:
         return ascending ? Order::Ascending : Order::Unknown;
     }
 
-    // downEndIn - round(steps * (downAverage + E - m)), steps counted back
-    // from downEndOut, m running linearly from E at downStartOut toward the
-    // down average at downEndOut.
+    Order RampUp(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
+        const UpRamp u = Up();
+        if (!UpInRange(u, first, count)) return FillWithLookups(first, count, positions);
+        if (u.from == u.to || u.rangeStart == u.rangeEnd) {
+            // GetCurrentMultiplier answers a constant here: `to` for equal
+            // speeds, `from` on a one-position range.
+            const double factor = u.from == u.to ? u.to : u.from;
+            for (std::int64_t i = 0; i < count; ++i) {
+                const double steps = static_cast<double>(first + i - u.rangeStart);
+                positions[i] = u.base + RoundExact(steps * factor);
+            }
+            return factor > 0 ? Order::Ascending : Order::Unknown;
+        }
+        const double delta = u.to - u.from;
+        const double range = static_cast<double>(u.rangeEnd - u.rangeStart);
+        const auto exact = [&](std::int64_t i) {
+            const double steps = static_cast<double>(first + i - u.rangeStart);
+            const double factor = (steps * delta) / range + u.from;
+            return u.base + RoundExact(steps * factor);
+        };
+        return FillRamp(UpQuadratic(u, first, count), count, positions, exact);
+    }
+
     Order RampDown(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
-        const double endSpeed = core_.endMultiplier;
-        const double average = core_.downSampleAverageMultiplier;
-        const std::int64_t rangeStart = t_.downStartOut;
-        const std::int64_t rangeEnd = t_.downEndOut;
-        // m lies between E and the average, which bounds the speed sum - m.
-        const double maxSpeed = 2.0 * (std::fabs(average) + std::fabs(endSpeed));
-        const double maxSteps = static_cast<double>(rangeEnd - rangeStart);
-        if (first < rangeStart || first + (count - 1) > rangeEnd || !std::isfinite(average) ||
-            !ExactRange(t_.downEndIn, maxSteps, maxSpeed))
-            return FillWithLookups(first, count, positions);
-        const std::int64_t base = t_.downEndIn;
-        const double sum = average + endSpeed;
-        if (endSpeed == average || rangeStart == rangeEnd) {
-            const double m = endSpeed == average ? average : endSpeed;
+        const DownRamp d = Down();
+        if (!DownInRange(d, first, count)) return FillWithLookups(first, count, positions);
+        const double sum = d.average + d.endSpeed;
+        if (d.endSpeed == d.average || d.rangeStart == d.rangeEnd) {
+            const double m = d.endSpeed == d.average ? d.average : d.endSpeed;
             const double speed = sum - m;
             for (std::int64_t i = 0; i < count; ++i) {
-                const double steps = static_cast<double>(rangeEnd - (first + i));
-                positions[i] = base - RoundExact(steps * speed);
+                const double steps = static_cast<double>(d.rangeEnd - (first + i));
+                positions[i] = d.base - RoundExact(steps * speed);
             }
             // Falling step counts at a positive speed: the positions rise.
             return speed > 0 ? Order::Ascending : Order::Unknown;
         }
-        const double delta = average - endSpeed;
-        const double range = static_cast<double>(rangeEnd - rangeStart);
-        bool ascending = true;
-        std::int64_t previous = INT64_MIN;
-        for (std::int64_t i = 0; i < count; ++i) {
+        const double delta = d.average - d.endSpeed;
+        const double range = static_cast<double>(d.rangeEnd - d.rangeStart);
+        const auto exact = [&](std::int64_t i) {
             const std::int64_t n = first + i;
-            const double m = (static_cast<double>(n - rangeStart) * delta) / range + endSpeed;
-            const double steps = static_cast<double>(rangeEnd - n);
-            const std::int64_t position = base - RoundExact(steps * (sum - m));
-            ascending &= position >= previous;
-            previous = position;
-            positions[i] = position;
-        }
-        return ascending ? Order::Ascending : Order::Unknown;
+            const double m = (static_cast<double>(n - d.rangeStart) * delta) / range + d.endSpeed;
+            const double steps = static_cast<double>(d.rangeEnd - n);
+            return d.base - RoundExact(steps * (sum - m));
+        };
+        return FillRamp(DownQuadratic(d, first), count, positions, exact);
     }
 
     const VelocitorCore& core_;

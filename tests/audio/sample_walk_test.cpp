@@ -1,6 +1,7 @@
 // The incremental walk must name exactly the source sample that
-// GetAdjustedSampleNumber names, at every position, and describe the order
-// of what it wrote truthfully: checked over the whole
+// GetAdjustedSampleNumber names, at every position, describe the order
+// of what it wrote truthfully, and offer the audio routine's shortcuts
+// (progressions and ramp quadratics) only where they hold: checked over the whole
 // output (with margins on both sides) of many generated ramps, filled in
 // pieces of several lengths so that pieces start and end everywhere, and at
 // the extremes of the position type.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "audio_cases.h"
+#include "rounded_quadratic.h"
 #include "sample_walk.h"
 
 namespace velocitor::testing {
@@ -51,6 +53,59 @@ namespace {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// The shortcuts the audio routine takes from output position n on, checked
+// against the lookup at every position of [first, first + count): a
+// progression names exactly first + i * step, and a ramp's quadratic, where
+// it vouches for a value, names the lookup's position, from values of at
+// least 0 and positions that never fall. Both stay inside n's piece.
+::testing::AssertionResult ShortcutsMatchLookup(const VelocitorCore& core, std::int64_t first, std::int64_t count) {
+    const SampleWalk walk(core);
+    std::int64_t progressions = 0;
+    std::int64_t ramps = 0;
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t n = first + done;
+        const std::int64_t rest = count - done;
+        const std::int64_t piece = std::min(rest, walk.PieceLength(n));
+        const SampleWalk::Progression progression = walk.ProgressionAt(n, rest);
+        const SampleWalk::Ramp ramp = walk.RampAt(n, rest);
+        if (progression.length > piece || ramp.length > piece) {
+            return ::testing::AssertionFailure() << "a shortcut at " << n << " runs past its piece";
+        }
+        if (progression.length > 0 && ramp.length > 0) {
+            return ::testing::AssertionFailure() << "both shortcuts claim " << n;
+        }
+        for (std::int64_t i = 0; i < progression.length; ++i) {
+            const std::int64_t expected = core.GetAdjustedSampleNumber(n + i);
+            if (progression.first + i * progression.step != expected) {
+                return ::testing::AssertionFailure() << "progression at output sample " << n + i << " names "
+                                                     << progression.first + i * progression.step << ", lookup "
+                                                     << expected;
+            }
+        }
+        std::int64_t previous = INT64_MIN;
+        for (std::int64_t i = 0; i < ramp.length; ++i) {
+            const std::int64_t expected = core.GetAdjustedSampleNumber(n + i);
+            const double value = detail::rounded_quadratic::ValueAt(ramp.quadratic, i);
+            std::int64_t rounded = 0;
+            if (!(value >= 0.0) || expected < previous) {
+                return ::testing::AssertionFailure() << "ramp at output sample " << n + i << ": value " << value
+                                                     << ", position " << expected << " after " << previous;
+            }
+            previous = expected;
+            if (!detail::rounded_quadratic::RoundCertified(value, ramp.quadratic.limit, rounded)) continue;
+            const std::int64_t named = ramp.quadratic.subtract ? ramp.quadratic.base - rounded : ramp.quadratic.base + rounded;
+            if (named != expected) {
+                return ::testing::AssertionFailure() << "ramp at output sample " << n + i << " names " << named
+                                                     << ", lookup " << expected;
+            }
+        }
+        progressions += progression.length > 0 ? 1 : 0;
+        ramps += ramp.length > 0 ? 1 : 0;
+        done += piece;
+    }
+    return ::testing::AssertionSuccess() << progressions << " progressions, " << ramps << " ramps";
 }
 
 // Ramp requests drawn from value lists that include the awkward cases:
@@ -103,7 +158,26 @@ TEST(SampleWalk, MatchesLookupAtEveryPositionOfGeneratedRamps) {
         // position, section boundaries included.
         ASSERT_TRUE(WalkMatchesLookup(core, first, std::min<std::int64_t>(count, 30000), 1));
         ASSERT_TRUE(WalkMatchesLookup(core, first, count, 997));
+        ASSERT_TRUE(ShortcutsMatchLookup(core, first, count));
     }
+}
+
+// The shortcuts are taken where the audio routine spends its time: the
+// typical clip's whole-speed sections are progressions, its ramps quadratics.
+TEST(SampleWalk, TheTypicalClipIsProgressionsAndRamps) {
+    const VelocitorCore core = TypicalRequest().Build();
+    const SampleWalk walk(core);
+    const auto& t = core.sampleTimeline;
+    for (const std::int64_t n : {std::int64_t{0}, t.fullStartOut, t.downEndOut + 1}) {
+        const std::int64_t rest = core.outputSampleCount - n;
+        const SampleWalk::Progression progression = walk.ProgressionAt(n, rest);
+        EXPECT_EQ(std::min(rest, walk.PieceLength(n)), progression.length) << "at " << n;
+    }
+    EXPECT_EQ(2, walk.ProgressionAt(t.fullStartOut, 10).step);
+    for (const std::int64_t n : {t.upStartOut, t.downStartOut}) {
+        EXPECT_EQ(walk.PieceLength(n), walk.RampAt(n, core.outputSampleCount).length) << "at " << n;
+    }
+    EXPECT_TRUE(ShortcutsMatchLookup(core, -100, core.outputSampleCount + 200));
 }
 
 TEST(SampleWalk, MatchesLookupOnTheNamedConfigurations) {
@@ -115,6 +189,7 @@ TEST(SampleWalk, MatchesLookupOnTheNamedConfigurations) {
             if (w.count <= 0) continue;
             ASSERT_TRUE(WalkMatchesLookup(core, w.start, w.count, 4096));
             ASSERT_TRUE(WalkMatchesLookup(core, w.start, std::min<std::int64_t>(w.count, 5000), 3));
+            ASSERT_TRUE(ShortcutsMatchLookup(core, w.start, w.count));
         }
     }
 }
@@ -145,7 +220,10 @@ TEST(SampleWalk, MatchesLookupAtTheExtremesOfThePositionType) {
         for (std::int64_t b : {core.sampleTimeline.upStartOut, core.sampleTimeline.fullStartOut,
                                core.sampleTimeline.downStartOut, core.sampleTimeline.downEndOut}) {
             ASSERT_TRUE(WalkMatchesLookup(core, b - 3000, 6000, 1000));
+            ASSERT_TRUE(ShortcutsMatchLookup(core, b - 3000, 6000));
         }
+        ASSERT_TRUE(ShortcutsMatchLookup(core, INT64_MIN, 5000));
+        ASSERT_TRUE(ShortcutsMatchLookup(core, INT64_MAX - 4999, 5000));
     }
 }
 
