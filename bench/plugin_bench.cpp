@@ -76,8 +76,9 @@ private:
     MemoryAudioSource audio_;
 };
 
-// The source clip of the minimal host computes every sample it delivers;
-// the memory child copies them.
+// The source clip of the minimal host copies its samples from a table of
+// one period (16 KiB for 16-bit stereo, 3 MiB for float 6-channel); the
+// memory child copies them from a block of 2^18 samples (1 and 6 MiB).
 enum class AudioChild { Source, Memory };
 
 void GetAudioWholeClip(benchmark::State& state, BenchClip clip, BenchFormat format, AudioChild kind) {
@@ -100,6 +101,12 @@ void GetAudioWholeClip(benchmark::State& state, BenchClip clip, BenchFormat form
     const reference::SourceReader readChild = [&](void* buffer, std::int64_t start, std::int64_t count) {
         child->GetAudio(buffer, start, count, env);
     };
+
+    // Untimed: the source clip copies its samples from a table once it has
+    // delivered as many as the table holds; build it before the first render.
+    TimeWindows(window, sourceFirst, sourceSamples, [&](void* b, std::int64_t s, std::int64_t n) {
+        child->GetAudio(b, s, n, env);
+    });
 
     RenderTimes total;
     for (auto _ : state) {

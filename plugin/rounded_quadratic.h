@@ -64,7 +64,8 @@ struct RoundedQuadratic {
 // bound is four times as large. The caller also keeps maxP * (maxFactor + 1)
 // below 2^51, the range of the rounding by 2^52.
 inline double RoundedQuadraticTolerance(double maxP, double maxFactor) {
-    return std::ldexp(maxP * (maxFactor + 1.0), -47);
+    constexpr double kScale = 1.0 / 140737488355328.0;  // 2^-47: scaling by it is exact
+    return maxP * (maxFactor + 1.0) * kScale;
 }
 
 // Runs of values are handled a multiple of this many at a time.
@@ -111,7 +112,8 @@ inline bool ValuesNonNegative(const RoundedQuadratic& r, std::int64_t count) {
     const double lastP = r.p0 + steps * r.dp;
     const double lastQ = r.q0 + steps;
     const double largestTerm = std::fabs(r.k) + std::fabs(r.c) * std::max(std::fabs(r.q0), std::fabs(lastQ));
-    const double margin = std::ldexp(largestTerm + 1.0, -40);
+    constexpr double kScale = 1.0 / 1099511627776.0;  // 2^-40
+    const double margin = (largestTerm + 1.0) * kScale;
     return r.p0 >= 0 && lastP >= 0 && r.q0 * r.c + r.k > margin && lastQ * r.c + r.k > margin;
 }
 
