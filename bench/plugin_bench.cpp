@@ -144,6 +144,35 @@ BENCHMARK_CAPTURE(GetAudioWholeClip, hour/int16x2/memory_child, kHourClip, kInt1
 BENCHMARK_CAPTURE(GetAudioWholeClip, hour/floatx6/memory_child, kHourClip, kFloat6, AudioChild::Memory)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The batched render alone over the source clip, with nothing else in the
+// timed loop: the benchmark to run under a profiler (the whole-clip
+// benchmarks spend most of their time in the per-sample reference).
+void GetAudioBatchedOnly(benchmark::State& state, BenchClip clip, BenchFormat format) {
+    Host host;
+    IScriptEnvironment* env = host.env.get();
+    const PClip source = minihost::MakeSourceClip(SourceSpec(clip, format));
+    const PClip retimed = CallVelocitor(*host.env, source, clip, nullptr);
+    const std::int64_t outputSamples = retimed->GetVideoInfo().num_audio_samples;
+    AlignedBuffer window(static_cast<std::size_t>(kHostWindow * format.BytesPerSample()));
+    // Past the source clip's table build (see GetAudioWholeClip).
+    TimeWindows(window, 0, outputSamples, [&](void* b, std::int64_t s, std::int64_t n) { retimed->GetAudio(b, s, n, env); });
+    double seconds = 0;
+    for (auto _ : state) {
+        const double render = TimeWindows(window, 0, outputSamples, [&](void* b, std::int64_t s, std::int64_t n) {
+            retimed->GetAudio(b, s, n, env);
+        });
+        seconds += render;
+        state.SetIterationTime(render);
+    }
+    state.counters["batched_ns_per_sample"] =
+        seconds * 1e9 / (static_cast<double>(state.iterations()) * static_cast<double>(outputSamples));
+}
+
+BENCHMARK_CAPTURE(GetAudioBatchedOnly, typical/int16x2/source_child, kTypicalClip, kInt16Stereo)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GetAudioBatchedOnly, typical/floatx6/source_child, kTypicalClip, kFloat6)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // A child that answers every frame request with the same frame, as a cache
 // holding it would: the cost left is the handle's reference count.
 class CachedFrameClip final : public IClip {
