@@ -1,0 +1,102 @@
+// Fuzzes the batched audio retiming against its definition: for an accepted
+// ramp, any sample width and any output window, RemapAudio must write
+// exactly the bytes of the one-sample-per-request reference. The batched
+// routine takes shortcuts (whole-speed strides, ramps without a division per
+// sample, certified roundings); a position where a shortcut disagrees with
+// GetAdjustedSampleNumber is a finding.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "audio_remap.h"
+#include "fuzz_input.h"
+#include "ramp_config.h"
+#include "reference_audio.h"
+#include "velocitor/core.h"
+
+namespace {
+
+// Ramps as scripts make them: frame numbers in the clip, script-float
+// speeds and seconds, the usual frame rates and samples per frame.
+RampConfig DecodeRamp(FuzzedDataProvider& bytes) {
+    static constexpr std::array<double, 6> kRates = {24.0, 25.0, 29.0, 30.0, 60.0, 1.0};
+    static constexpr std::array<std::int64_t, 6> kSamplesPerFrame = {2000, 1601, 1920, 800, 1, 0};
+    RampConfig c{};
+    c.inputFrameCount = bytes.ConsumeIntegralInRange<std::int32_t>(1, 20000);
+    c.firstFrame = bytes.ConsumeIntegralInRange<std::int32_t>(0, c.inputFrameCount - 1);
+    c.lastFrame = bytes.ConsumeIntegralInRange<std::int32_t>(0, c.inputFrameCount - 1);
+    c.framesPerSecond = kRates[bytes.ConsumeIntegralInRange<std::size_t>(0, kRates.size() - 1)];
+    c.upSeconds = static_cast<float>(bytes.ConsumeFloatingPointInRange(0.0, 8.0));
+    c.downSeconds = static_cast<float>(bytes.ConsumeFloatingPointInRange(0.0, 8.0));
+    c.startMultiplier = static_cast<float>(bytes.ConsumeFloatingPointInRange(0.01, 40.0));
+    c.fullMultiplier = static_cast<float>(bytes.ConsumeFloatingPointInRange(0.01, 40.0));
+    c.endMultiplier = static_cast<float>(bytes.ConsumeFloatingPointInRange(0.01, 40.0));
+    c.samplesPerFrame = bytes.ConsumeBool()
+                            ? kSamplesPerFrame[bytes.ConsumeIntegralInRange<std::size_t>(0, kSamplesPerFrame.size() - 1)]
+                            : bytes.ConsumeIntegralInRange<std::int64_t>(0, 5000);
+    return c;
+}
+
+// Byte b of source sample s: its index spread over the sample's bytes, so
+// that every width above 7 bytes names the index exactly.
+void ReadIndexed(int width, void* buffer, std::int64_t start, std::int64_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<std::uint64_t>(start) + static_cast<std::uint64_t>(i);
+        for (int b = 0; b < width; ++b) *out++ = static_cast<unsigned char>((index >> (8 * (b % 8))) ^ (b / 8));
+    }
+}
+
+[[noreturn]] void Fail(const RampConfig& c, int width, std::int64_t start, std::int64_t count, std::int64_t at) {
+    std::fprintf(stderr,
+                 "finding: output sample %lld differs (window %lld + %lld, %d bytes a sample)\n"
+                 "  ramp: N=%d a=%d b=%d fps=%.17g up=%.17g down=%.17g S=%.17g F=%.17g E=%.17g spf=%lld\n",
+                 static_cast<long long>(at), static_cast<long long>(start), static_cast<long long>(count), width,
+                 c.inputFrameCount, c.firstFrame, c.lastFrame, c.framesPerSecond, c.upSeconds, c.downSeconds,
+                 c.startMultiplier, c.fullMultiplier, c.endMultiplier, static_cast<long long>(c.samplesPerFrame));
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput in(data, size);
+    FuzzedDataProvider& bytes = in.Bytes();
+    const RampConfig ramp = DecodeRamp(bytes);
+    VelocitorCore core;
+    try {
+        core = ramp.Build();
+    } catch (const std::invalid_argument&) {
+        return 0;
+    }
+    static constexpr std::array<int, 8> kWidths = {8, 12, 16, 24, 1, 2, 4, 6};
+    const int width = kWidths[bytes.ConsumeIntegralInRange<std::size_t>(0, kWidths.size() - 1)];
+    const auto& t = core.sampleTimeline;
+    const std::array<std::int64_t, 8> anchors = {0, t.upStartOut, t.upEndOut, t.fullStartOut, t.fullEndOut,
+                                                 t.downStartOut, t.downEndOut, core.outputSampleCount};
+    const std::int64_t start = bytes.ConsumeBool()
+                                   ? in.Near(anchors[bytes.ConsumeIntegralInRange<std::size_t>(0, 7)]) -
+                                         bytes.ConsumeIntegralInRange<std::int64_t>(0, 5000)
+                                   : in.AnyInt64();
+    const std::int64_t count = bytes.ConsumeIntegralInRange<std::int64_t>(0, 12000);
+    // The reference forms start + i in plain 64-bit arithmetic.
+    if (start > std::numeric_limits<std::int64_t>::max() - count) return 0;
+
+    const auto read = [width](void* buffer, std::int64_t from, std::int64_t n) { ReadIndexed(width, buffer, from, n); };
+    const auto bytesOf = static_cast<std::size_t>(count) * static_cast<std::size_t>(width);
+    std::vector<unsigned char> batched(bytesOf, 0xA5);
+    std::vector<unsigned char> expected(bytesOf, 0x5A);
+    velocitor::RemapAudio(core, width, batched.data(), start, count, read);
+    velocitor::reference::RemapAudioPerSample(core, width, expected.data(), start, count, read);
+    if (batched != expected) {
+        std::int64_t at = 0;
+        while (std::memcmp(batched.data() + at * width, expected.data() + at * width, width) == 0) ++at;
+        Fail(ramp, width, start, count, start + at);
+    }
+    return 0;
+}
