@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "aligned_buffer.h"
 #include "audio_remap.h"
 #include "bench_clips.h"
 #include "figures.h"
 #include "memory_audio_source.h"
+#include "support/allocation_counter.h"
 
 namespace velocitor::bench {
 namespace {
@@ -37,7 +37,7 @@ void ScratchPerRequest(benchmark::State& state, BenchFormat format, std::int64_t
             const std::int64_t count = std::min(window, total - done);
             std::size_t bytes = 0;
             {
-                const CountedAllocations counted;
+                const support::CountedAllocations counted;
                 RemapAudio(core, bytesPerSample, buffer.data(), done, count, read);
                 bytes = counted.Bytes();
             }

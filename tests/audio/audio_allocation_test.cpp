@@ -1,6 +1,6 @@
 // The batched audio routine's memory must not grow with the request: this
-// binary replaces the global allocation functions to see every byte it asks
-// for during a call.
+// binary links the allocation counter, which replaces the global allocation
+// functions, to see every byte the routine asks for during a call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,49 +11,7 @@
 
 #include "audio_cases.h"
 #include "audio_remap.h"
-
-namespace {
-
-// Counted only while a measurement runs, on the thread that runs it.
-thread_local bool counting = false;
-thread_local std::size_t countedBytes = 0;
-thread_local std::size_t countedAllocations = 0;
-
-void* Allocate(std::size_t size) {
-    if (counting) {
-        countedBytes += size;
-        ++countedAllocations;
-    }
-    if (void* p = std::malloc(size > 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-    if (counting) {
-        countedBytes += size;
-        ++countedAllocations;
-    }
-    const auto align = static_cast<std::size_t>(alignment);
-    // aligned_alloc wants a multiple of the alignment.
-    const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
-    if (void* p = std::aligned_alloc(align, rounded)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace velocitor::testing {
 namespace {
@@ -69,12 +27,9 @@ Allocations MeasureCall(int bytesPerSample, std::int64_t count) {
     const VelocitorCore core = TypicalRequest().Build();
     std::vector<unsigned char> out(static_cast<std::size_t>(count) * static_cast<std::size_t>(bytesPerSample));
     const AudioSourceReader read = [](void*, std::int64_t, std::int64_t) {};
-    countedBytes = 0;
-    countedAllocations = 0;
-    counting = true;
+    const support::CountedAllocations counted;
     RemapAudio(core, bytesPerSample, out.data(), core.sampleTimeline.upStartOut - 1000, count, read);
-    counting = false;
-    return {countedBytes, countedAllocations};
+    return {counted.Bytes(), counted.Count()};
 }
 
 TEST(RemapAudioMemory, ScratchIsBoundedWhateverTheCount) {

@@ -46,7 +46,7 @@ void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
-namespace velocitor::bench {
+namespace velocitor::support {
 
 CountedAllocations::CountedAllocations() {
     countedBytes = 0;

@@ -1,12 +1,13 @@
 // Counts the bytes the calling thread allocates through operator new while a
-// CountedAllocations object is alive. The bench binary replaces the global
-// allocation functions for this; nothing is counted outside such a scope.
-#ifndef VELOCITOR_BENCH_ALLOCATION_COUNTER_H
-#define VELOCITOR_BENCH_ALLOCATION_COUNTER_H
+// CountedAllocations object is alive. A binary that links
+// allocation_counter.cpp has its global allocation functions replaced for
+// this; nothing is counted outside such a scope.
+#ifndef VELOCITOR_TESTS_ALLOCATION_COUNTER_H
+#define VELOCITOR_TESTS_ALLOCATION_COUNTER_H
 
 #include <cstddef>
 
-namespace velocitor::bench {
+namespace velocitor::support {
 
 class CountedAllocations {
 public:
@@ -19,6 +20,6 @@ public:
     std::size_t Count() const;
 };
 
-}  // namespace velocitor::bench
+}  // namespace velocitor::support
 
-#endif  // VELOCITOR_BENCH_ALLOCATION_COUNTER_H
+#endif  // VELOCITOR_TESTS_ALLOCATION_COUNTER_H
