@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin_host.h"
 #include "velocitor/minimal_host.h"
 
 namespace {
@@ -22,14 +23,7 @@ struct BadInput {
 // 240 frames at 24 fps with 48 kHz stereo audio, unless the case changes it.
 minihost::SourceClipSpec Clip(int frames = 240, unsigned fpsNumerator = 24, unsigned fpsDenominator = 1,
                               int sampleRate = 48000) {
-    minihost::SourceClipSpec spec;
-    spec.num_frames = frames;
-    spec.fps_numerator = fpsNumerator;
-    spec.fps_denominator = fpsDenominator;
-    spec.audio_samples_per_second = sampleRate;
-    spec.sample_type = SAMPLE_INT16;
-    spec.nchannels = 2;
-    return spec;
+    return plugintest::ClipSpec(frames, fpsNumerator, fpsDenominator, sampleRate);
 }
 
 std::vector<BadInput> Cases() {
