@@ -49,9 +49,9 @@ void RemapWholeClip(benchmark::State& state, BenchClip clip, BenchFormat format)
 }
 
 BENCHMARK_CAPTURE(RemapWholeClip, typical/int16x2, kTypicalClip, kInt16Stereo)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kTypicalRenders);
 BENCHMARK_CAPTURE(RemapWholeClip, typical/floatx6, kTypicalClip, kFloat6)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kTypicalRenders);
 BENCHMARK_CAPTURE(RemapWholeClip, hour/int16x2, kHourClip, kInt16Stereo)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(RemapWholeClip, hour/floatx6, kHourClip, kFloat6)

@@ -128,13 +128,13 @@ void GetAudioWholeClip(benchmark::State& state, BenchClip clip, BenchFormat form
 }
 
 BENCHMARK_CAPTURE(GetAudioWholeClip, typical/int16x2/source_child, kTypicalClip, kInt16Stereo, AudioChild::Source)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kTypicalRenders);
 BENCHMARK_CAPTURE(GetAudioWholeClip, typical/floatx6/source_child, kTypicalClip, kFloat6, AudioChild::Source)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kTypicalRenders);
 BENCHMARK_CAPTURE(GetAudioWholeClip, typical/int16x2/memory_child, kTypicalClip, kInt16Stereo, AudioChild::Memory)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kTypicalRenders);
 BENCHMARK_CAPTURE(GetAudioWholeClip, typical/floatx6/memory_child, kTypicalClip, kFloat6, AudioChild::Memory)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kTypicalRenders);
 BENCHMARK_CAPTURE(GetAudioWholeClip, hour/int16x2/source_child, kHourClip, kInt16Stereo, AudioChild::Source)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(GetAudioWholeClip, hour/floatx6/source_child, kHourClip, kFloat6, AudioChild::Source)

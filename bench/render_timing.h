@@ -16,6 +16,12 @@
 
 namespace velocitor::bench {
 
+// Renders of the typical clip per benchmark run. A fixed count: left to
+// Google Benchmark, the count would follow the batched render's time alone
+// (the manual time), some 0.15 ms, while each iteration also runs the
+// reference, a hundred times slower.
+inline constexpr int kTypicalRenders = 100;
+
 // Seconds taken by read(buffer, start, count) over [first, first + total)
 // in host windows.
 template <typename Read>
