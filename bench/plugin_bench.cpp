@@ -35,14 +35,14 @@ struct Host {
 };
 
 minihost::SourceClipSpec SourceSpec(const BenchClip& clip, const BenchFormat& format) {
-    minihost::SourceClipSpec spec;
-    spec.num_frames = clip.frames;
-    spec.fps_numerator = kFramesPerSecond;
-    spec.fps_denominator = 1;
-    spec.audio_samples_per_second = kSampleRate;
-    spec.sample_type = format.sampleType;
-    spec.nchannels = format.channels;
-    return spec;
+    minihost::SourceClipSpec clipSpec;
+    clipSpec.num_frames = clip.frames;
+    clipSpec.fps_numerator = kFramesPerSecond;
+    clipSpec.fps_denominator = 1;
+    clipSpec.audio_samples_per_second = kSampleRate;
+    clipSpec.sample_type = format.sampleType;
+    clipSpec.nchannels = format.channels;
+    return clipSpec;
 }
 
 PClip CallVelocitor(minihost::Environment& env, const PClip& child, const BenchClip& clip, const char* variable) {
@@ -214,10 +214,10 @@ void GetFrameOverCachedChild(benchmark::State& state, int interfaceVersion, Vari
     for (auto _ : state) {
         Host host(interfaceVersion);
         IScriptEnvironment* env = host.env.get();
-        minihost::SourceClipSpec spec = SourceSpec(kTypicalClip, kInt16Stereo);
-        spec.width = 64;
-        spec.height = 16;
-        const PClip child(new CachedFrameClip(minihost::MakeSourceClip(spec), env));
+        minihost::SourceClipSpec clipSpec = SourceSpec(kTypicalClip, kInt16Stereo);
+        clipSpec.width = 64;
+        clipSpec.height = 16;
+        const PClip child(new CachedFrameClip(minihost::MakeSourceClip(clipSpec), env));
         const PClip retimed =
             CallVelocitor(*host.env, child, kTypicalClip, variable == Variable::Published ? "ramp" : nullptr);
         const int frames = retimed->GetVideoInfo().num_frames;

@@ -39,19 +39,19 @@ minihost::Environment* g_keepLoaded = nullptr;
 
 minihost::SourceClipSpec DecodeClip(FuzzInput& in) {
     auto& bytes = in.Bytes();
-    minihost::SourceClipSpec spec;
-    spec.num_frames = in.AnyInt32();
-    spec.fps_numerator = in.AnyUint32();
-    spec.fps_denominator = in.AnyUint32();
-    spec.width = bytes.ConsumeIntegralInRange(0, 8);
-    spec.height = bytes.ConsumeIntegralInRange(1, 4);
-    spec.pixel_type = in.AnyInt32();
-    spec.audio_samples_per_second = in.AnyInt32();
+    minihost::SourceClipSpec clipSpec;
+    clipSpec.num_frames = in.AnyInt32();
+    clipSpec.fps_numerator = in.AnyUint32();
+    clipSpec.fps_denominator = in.AnyUint32();
+    clipSpec.width = bytes.ConsumeIntegralInRange(0, 8);
+    clipSpec.height = bytes.ConsumeIntegralInRange(1, 4);
+    clipSpec.pixel_type = in.AnyInt32();
+    clipSpec.audio_samples_per_second = in.AnyInt32();
     static const int kSampleTypes[] = {SAMPLE_INT8, SAMPLE_INT16, SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT};
-    spec.sample_type = bytes.ConsumeBool() ? kSampleTypes[bytes.ConsumeIntegralInRange(0, 4)] : in.AnyInt32();
-    spec.nchannels = bytes.ConsumeBool() ? bytes.ConsumeIntegralInRange(0, 8) : in.AnyInt32();
-    if (bytes.ConsumeBool()) spec.num_audio_samples = in.AnyInt64();
-    return spec;
+    clipSpec.sample_type = bytes.ConsumeBool() ? kSampleTypes[bytes.ConsumeIntegralInRange(0, 4)] : in.AnyInt32();
+    clipSpec.nchannels = bytes.ConsumeBool() ? bytes.ConsumeIntegralInRange(0, 8) : in.AnyInt32();
+    if (bytes.ConsumeBool()) clipSpec.num_audio_samples = in.AnyInt64();
+    return clipSpec;
 }
 
 // A value for a parameter: mostly of the parameter's own type, otherwise

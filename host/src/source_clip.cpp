@@ -12,8 +12,8 @@ namespace {
 
 class SourceClip final : public IClip {
 public:
-    explicit SourceClip(const SourceClipSpec& spec)
-        : spec_(spec), vi_(SourceVideoInfo(spec)), audio_(spec.sample_type, spec.nchannels) {}
+    explicit SourceClip(const SourceClipSpec& clipSpec)
+        : spec_(clipSpec), vi_(SourceVideoInfo(clipSpec)), audio_(clipSpec.sample_type, clipSpec.nchannels) {}
 
     PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment*) override {
         const int width = std::max(spec_.width, 0);
@@ -46,23 +46,23 @@ private:
 
 }  // namespace
 
-VideoInfo SourceVideoInfo(const SourceClipSpec& spec) {
+VideoInfo SourceVideoInfo(const SourceClipSpec& clipSpec) {
     VideoInfo vi{};
-    vi.width = spec.width;
-    vi.height = spec.height;
-    vi.fps_numerator = spec.fps_numerator;
-    vi.fps_denominator = spec.fps_denominator;
-    vi.num_frames = spec.num_frames;
-    vi.pixel_type = spec.pixel_type;
-    vi.audio_samples_per_second = spec.audio_samples_per_second;
-    vi.sample_type = spec.sample_type;
-    vi.nchannels = spec.nchannels;
+    vi.width = clipSpec.width;
+    vi.height = clipSpec.height;
+    vi.fps_numerator = clipSpec.fps_numerator;
+    vi.fps_denominator = clipSpec.fps_denominator;
+    vi.num_frames = clipSpec.num_frames;
+    vi.pixel_type = clipSpec.pixel_type;
+    vi.audio_samples_per_second = clipSpec.audio_samples_per_second;
+    vi.sample_type = clipSpec.sample_type;
+    vi.nchannels = clipSpec.nchannels;
     vi.image_type = 0;
     vi.num_audio_samples =
-        spec.num_audio_samples.value_or(vi.HasAudio() ? vi.AudioSamplesFromFrames(spec.num_frames) : 0);
+        clipSpec.num_audio_samples.value_or(vi.HasAudio() ? vi.AudioSamplesFromFrames(clipSpec.num_frames) : 0);
     return vi;
 }
 
-PClip MakeSourceClip(const SourceClipSpec& spec) { return PClip(new SourceClip(spec)); }
+PClip MakeSourceClip(const SourceClipSpec& clipSpec) { return PClip(new SourceClip(clipSpec)); }
 
 }  // namespace minihost

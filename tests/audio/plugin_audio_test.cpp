@@ -50,14 +50,14 @@ std::vector<PluginAudioCase> PluginAudioCases() {
 
 // The clip's audio, 48 kHz at the ramp's frame rate.
 minihost::SourceClipSpec SourceSpec(const PluginAudioCase& c) {
-    minihost::SourceClipSpec spec;
-    spec.num_frames = c.ramp.inputFrameCount;
-    spec.fps_numerator = static_cast<unsigned>(c.ramp.framesPerSecond);
-    spec.fps_denominator = 1;
-    spec.audio_samples_per_second = static_cast<int>(c.ramp.samplesPerFrame * spec.fps_numerator);
-    spec.sample_type = c.sampleType;
-    spec.nchannels = c.channels;
-    return spec;
+    minihost::SourceClipSpec clipSpec;
+    clipSpec.num_frames = c.ramp.inputFrameCount;
+    clipSpec.fps_numerator = static_cast<unsigned>(c.ramp.framesPerSecond);
+    clipSpec.fps_denominator = 1;
+    clipSpec.audio_samples_per_second = static_cast<int>(c.ramp.samplesPerFrame * clipSpec.fps_numerator);
+    clipSpec.sample_type = c.sampleType;
+    clipSpec.nchannels = c.channels;
+    return clipSpec;
 }
 
 class PluginGetAudio : public ::testing::TestWithParam<PluginAudioCase> {

@@ -51,14 +51,14 @@ std::vector<minihost::NamedArg> FractionalRamp() {
 }
 
 minihost::SourceClipSpec Clip(int sampleRate, int sampleType, int channels) {
-    minihost::SourceClipSpec spec;
-    spec.num_frames = 240;
-    spec.fps_numerator = 24;
-    spec.fps_denominator = 1;
-    spec.audio_samples_per_second = sampleRate;
-    spec.sample_type = sampleType;
-    spec.nchannels = channels;
-    return spec;
+    minihost::SourceClipSpec clipSpec;
+    clipSpec.num_frames = 240;
+    clipSpec.fps_numerator = 24;
+    clipSpec.fps_denominator = 1;
+    clipSpec.audio_samples_per_second = sampleRate;
+    clipSpec.sample_type = sampleType;
+    clipSpec.nchannels = channels;
+    return clipSpec;
 }
 
 const Scenario kScenarios[] = {

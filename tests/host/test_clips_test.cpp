@@ -15,24 +15,24 @@ using minihost::RecordingClip;
 using minihost::SourceClipSpec;
 
 SourceClipSpec TenFramesWithAudio() {
-    SourceClipSpec spec;
-    spec.num_frames = 10;
-    spec.audio_samples_per_second = 48000;
-    spec.sample_type = SAMPLE_INT16;
-    spec.nchannels = 2;
-    spec.num_audio_samples = 10;
-    return spec;
+    SourceClipSpec clipSpec;
+    clipSpec.num_frames = 10;
+    clipSpec.audio_samples_per_second = 48000;
+    clipSpec.sample_type = SAMPLE_INT16;
+    clipSpec.nchannels = 2;
+    clipSpec.num_audio_samples = 10;
+    return clipSpec;
 }
 
 TEST(RecordingClipTest, RecordsEveryRequestInOrderAndPassesItOn) {
-    const SourceClipSpec spec = TenFramesWithAudio();
-    const minihost::Recorded recorded = minihost::Record(minihost::MakeSourceClip(spec));
+    const SourceClipSpec clipSpec = TenFramesWithAudio();
+    const minihost::Recorded recorded = minihost::Record(minihost::MakeSourceClip(clipSpec));
     IClip* clip = recorded.clip.operator->();
 
     EXPECT_EQ(3, minihost::FrameNumberOf(clip->GetFrame(3, nullptr)));
     std::vector<uint8_t> audio(4 * 4);
     clip->GetAudio(audio.data(), -2, 4, nullptr);
-    EXPECT_EQ(minihost::ExpectedSamples(spec, -2, 4), audio);
+    EXPECT_EQ(minihost::ExpectedSamples(clipSpec, -2, 4), audio);
     EXPECT_TRUE(clip->GetParity(5));
     clip->SetCacheHints(CACHE_GETCHILD_AUDIO_MODE, 7);
     clip->GetFrame(-1, nullptr);
@@ -71,8 +71,8 @@ TEST(RecordingClipTest, RecordsRequestsFromManyThreads) {
 
 class CacheClipTest : public ::testing::Test {
 protected:
-    SourceClipSpec spec = TenFramesWithAudio();
-    minihost::Recorded filter = minihost::Record(minihost::MakeSourceClip(spec));
+    SourceClipSpec clipSpec = TenFramesWithAudio();
+    minihost::Recorded filter = minihost::Record(minihost::MakeSourceClip(clipSpec));
     PClip cache = minihost::Cache(filter.clip);
 };
 
@@ -138,13 +138,13 @@ TEST_F(CacheClipTest, AudioOutsideTheClipIsSilenceNotAskedOfTheFilter) {
     std::vector<uint8_t> buffer(6 * kBytes, 0xEE);
     cache->GetAudio(buffer.data(), -2, 6, nullptr);
     std::vector<uint8_t> expected(2 * kBytes, 0);
-    const std::vector<uint8_t> inside = minihost::ExpectedSamples(spec, 0, 4);
+    const std::vector<uint8_t> inside = minihost::ExpectedSamples(clipSpec, 0, 4);
     expected.insert(expected.end(), inside.begin(), inside.end());
     EXPECT_EQ(expected, buffer);
 
     std::vector<uint8_t> tail(5 * kBytes, 0xEE);
     cache->GetAudio(tail.data(), 8, 5, nullptr);
-    expected = minihost::ExpectedSamples(spec, 8, 2);
+    expected = minihost::ExpectedSamples(clipSpec, 8, 2);
     expected.resize(5 * kBytes, 0);
     EXPECT_EQ(expected, tail);
 

@@ -27,14 +27,14 @@ public:
     explicit CallGenerator(unsigned seed) : random_(seed) {}
 
     minihost::SourceClipSpec Clip() {
-        minihost::SourceClipSpec spec;
-        spec.num_frames = Uniform(1, 400);
+        minihost::SourceClipSpec clipSpec;
+        clipSpec.num_frames = Uniform(1, 400);
         const FrameRate rate = kFrameRates[Uniform(0, std::size(kFrameRates) - 1)];
-        spec.fps_numerator = rate.numerator;
-        spec.fps_denominator = rate.denominator;
-        spec.audio_samples_per_second = kSampleRates[Uniform(0, std::size(kSampleRates) - 1)];
-        spec.nchannels = spec.audio_samples_per_second ? 1 : 0;
-        return spec;
+        clipSpec.fps_numerator = rate.numerator;
+        clipSpec.fps_denominator = rate.denominator;
+        clipSpec.audio_samples_per_second = kSampleRates[Uniform(0, std::size(kSampleRates) - 1)];
+        clipSpec.nchannels = clipSpec.audio_samples_per_second ? 1 : 0;
+        return clipSpec;
     }
 
     // Each optional argument left out one time in five.

@@ -23,10 +23,10 @@ struct AudioFormat {
 void PrintTo(const AudioFormat& f, std::ostream* out) { *out << f.name; }
 
 minihost::SourceClipSpec ClipWith(const AudioFormat& format) {
-    minihost::SourceClipSpec spec = plugintest::TypicalClip();
-    spec.sample_type = format.sampleType;
-    spec.nchannels = format.channels;
-    return spec;
+    minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
+    clipSpec.sample_type = format.sampleType;
+    clipSpec.nchannels = format.channels;
+    return clipSpec;
 }
 
 struct Window {
@@ -127,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(SampleTypes, AudioThroughPlugin, testing::Values(
 // Audio without channels has samples of no bytes: nothing is written.
 TEST(AudioEdges, ZeroChannelsWriteNothing) {
     plugintest::LoadedPlugin plugin;
-    minihost::SourceClipSpec spec = plugintest::TypicalClip();
-    spec.nchannels = 0;
-    const PClip retimed = plugintest::CallVelocitor(*plugin.env, minihost::MakeSourceClip(spec),
+    minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
+    clipSpec.nchannels = 0;
+    const PClip retimed = plugintest::CallVelocitor(*plugin.env, minihost::MakeSourceClip(clipSpec),
                                                     plugintest::TypicalArguments(nullptr));
     EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 360000);
     GuardedBuffer buffer(0);
@@ -142,14 +142,14 @@ TEST(AudioEdges, ZeroChannelsWriteNothing) {
 // and the output gets, no more.
 TEST(AudioEdges, ChannelsWithoutAudioRateCopyWholeSamples) {
     plugintest::LoadedPlugin plugin;
-    minihost::SourceClipSpec spec = plugintest::TypicalClip();
-    spec.audio_samples_per_second = 0;
-    spec.sample_type = SAMPLE_INT24;
-    spec.nchannels = 2;
-    const VideoInfo info = minihost::SourceVideoInfo(spec);
+    minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
+    clipSpec.audio_samples_per_second = 0;
+    clipSpec.sample_type = SAMPLE_INT24;
+    clipSpec.nchannels = 2;
+    const VideoInfo info = minihost::SourceVideoInfo(clipSpec);
     ASSERT_EQ(info.AudioChannels(), 0);
     ASSERT_EQ(info.BytesPerAudioSample(), 6);
-    const PClip retimed = plugintest::CallVelocitor(*plugin.env, minihost::MakeSourceClip(spec),
+    const PClip retimed = plugintest::CallVelocitor(*plugin.env, minihost::MakeSourceClip(clipSpec),
                                                     plugintest::TypicalArguments(nullptr));
     EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 0);
 
@@ -158,7 +158,7 @@ TEST(AudioEdges, ChannelsWithoutAudioRateCopyWholeSamples) {
     retimed->GetAudio(buffer.data(), 0, 16, plugin.env.get());
     std::vector<unsigned char> expected;
     for (std::int64_t s = 0; s < 16; ++s) {
-        const std::vector<uint8_t> sample = minihost::ExpectedSample(spec, core.GetAdjustedSampleNumber(s));
+        const std::vector<uint8_t> sample = minihost::ExpectedSample(clipSpec, core.GetAdjustedSampleNumber(s));
         expected.insert(expected.end(), sample.begin(), sample.end());
     }
     EXPECT_TRUE(buffer.GuardsIntact());

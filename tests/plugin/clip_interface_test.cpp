@@ -19,9 +19,9 @@ protected:
 };
 
 TEST_F(ClipInterface, ReportsTheRetimedLengthsAndKeepsEverythingElse) {
-    const minihost::SourceClipSpec spec = plugintest::TypicalClip();
-    const PClip retimed = Retime(minihost::MakeSourceClip(spec), nullptr);
-    const VideoInfo source = minihost::SourceVideoInfo(spec);
+    const minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
+    const PClip retimed = Retime(minihost::MakeSourceClip(clipSpec), nullptr);
+    const VideoInfo source = minihost::SourceVideoInfo(clipSpec);
     const VideoInfo& vi = retimed->GetVideoInfo();
     EXPECT_EQ(vi.num_frames, 180);
     EXPECT_EQ(vi.num_audio_samples, 360000);
@@ -38,11 +38,11 @@ TEST_F(ClipInterface, ReportsTheRetimedLengthsAndKeepsEverythingElse) {
 // The library's sample count of an empty sample timeline (-1 with the default
 // multipliers) is no audio length: a clip without audio keeps 0 samples.
 TEST_F(ClipInterface, ClipWithoutAudioKeepsNoAudio) {
-    minihost::SourceClipSpec spec = plugintest::TypicalClip();
-    spec.audio_samples_per_second = 0;
-    spec.nchannels = 0;
+    minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
+    clipSpec.audio_samples_per_second = 0;
+    clipSpec.nchannels = 0;
     for (const plugintest::Arguments& arguments : {plugintest::Arguments{}, plugintest::TypicalArguments()}) {
-        const PClip retimed = plugintest::CallVelocitor(*plugin_.env, minihost::MakeSourceClip(spec), arguments);
+        const PClip retimed = plugintest::CallVelocitor(*plugin_.env, minihost::MakeSourceClip(clipSpec), arguments);
         EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 0);
         EXPECT_GE(retimed->GetVideoInfo().num_frames, 1);
     }

@@ -37,26 +37,26 @@ struct LoadedPlugin {
 // A source clip of `frames` frames at the given rate, with 16-bit stereo
 // audio at `sampleRate` (no audio when it is 0).
 inline minihost::SourceClipSpec ClipSpec(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate) {
-    minihost::SourceClipSpec spec;
-    spec.num_frames = frames;
-    spec.fps_numerator = fpsNumerator;
-    spec.fps_denominator = fpsDenominator;
-    spec.audio_samples_per_second = sampleRate;
-    spec.sample_type = SAMPLE_INT16;
-    spec.nchannels = sampleRate ? 2 : 0;
-    return spec;
+    minihost::SourceClipSpec clipSpec;
+    clipSpec.num_frames = frames;
+    clipSpec.fps_numerator = fpsNumerator;
+    clipSpec.fps_denominator = fpsDenominator;
+    clipSpec.audio_samples_per_second = sampleRate;
+    clipSpec.sample_type = SAMPLE_INT16;
+    clipSpec.nchannels = sampleRate ? 2 : 0;
+    return clipSpec;
 }
 
 // 240 frames at 24 fps with 48 kHz stereo 16-bit audio: 2000 samples a frame.
 inline minihost::SourceClipSpec TypicalClip() {
-    minihost::SourceClipSpec spec;
-    spec.num_frames = 240;
-    spec.fps_numerator = 24;
-    spec.fps_denominator = 1;
-    spec.audio_samples_per_second = 48000;
-    spec.sample_type = SAMPLE_INT16;
-    spec.nchannels = 2;
-    return spec;
+    minihost::SourceClipSpec clipSpec;
+    clipSpec.num_frames = 240;
+    clipSpec.fps_numerator = 24;
+    clipSpec.fps_denominator = 1;
+    clipSpec.audio_samples_per_second = 48000;
+    clipSpec.sample_type = SAMPLE_INT16;
+    clipSpec.nchannels = 2;
+    return clipSpec;
 }
 
 // The typical request: ramp up from frame 48 to double speed over one

@@ -90,17 +90,17 @@ struct PluginRun {
 PluginRun RunPlugin(const Request& r) {
     minihost::Environment env;
     env.LoadPlugin(kPluginPath);
-    minihost::SourceClipSpec spec;
-    spec.num_frames = r.frames;
-    spec.fps_numerator = r.fpsNumerator;
-    spec.fps_denominator = r.fpsDenominator;
-    spec.audio_samples_per_second = r.audioRate;
-    spec.nchannels = r.audioRate != 0 ? 1 : 0;
+    minihost::SourceClipSpec clipSpec;
+    clipSpec.num_frames = r.frames;
+    clipSpec.fps_numerator = r.fpsNumerator;
+    clipSpec.fps_denominator = r.fpsDenominator;
+    clipSpec.audio_samples_per_second = r.audioRate;
+    clipSpec.nchannels = r.audioRate != 0 ? 1 : 0;
     PluginRun run;
     {
         PClip retimed;
         try {
-            retimed = env.Call("Velocitor", {AVSValue(minihost::MakeSourceClip(spec))}, ScriptArguments(r)).AsClip();
+            retimed = env.Call("Velocitor", {AVSValue(minihost::MakeSourceClip(clipSpec))}, ScriptArguments(r)).AsClip();
         } catch (const AvisynthError& error) {
             run.refusal = error.msg;
             return run;

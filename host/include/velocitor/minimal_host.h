@@ -181,8 +181,8 @@ struct SourceClipSpec {
     std::optional<int64_t> num_audio_samples;
 };
 
-// The clip properties a source of that spec reports.
-VideoInfo SourceVideoInfo(const SourceClipSpec& spec);
+// The clip properties a source made from `clipSpec` reports.
+VideoInfo SourceVideoInfo(const SourceClipSpec& clipSpec);
 
 // A clip whose frame n carries n and whose audio sample s of channel c
 // carries (s, c), for every n and s asked, inside the clip or not:
@@ -204,15 +204,15 @@ VideoInfo SourceVideoInfo(const SourceClipSpec& spec);
 // samples as one period of all its channels holds (and that is at most
 // 8 MiB), it copies them from such a table instead, the same bytes at a
 // fraction of the cost. GetParity(n) answers n odd. SetCacheHints answers 0.
-PClip MakeSourceClip(const SourceClipSpec& spec);
+PClip MakeSourceClip(const SourceClipSpec& clipSpec);
 
 // The bytes channel `channel` of source sample `source_index` holds:
 // BytesPerChannelSample(sample_type) bytes written to `out`.
 void ExpectedChannelSample(int sample_type, int64_t source_index, int channel, uint8_t* out);
 // All channels of one source sample: BytesPerAudioSample bytes.
-std::vector<uint8_t> ExpectedSample(const SourceClipSpec& spec, int64_t source_index);
+std::vector<uint8_t> ExpectedSample(const SourceClipSpec& clipSpec, int64_t source_index);
 // `count` consecutive source samples from `start`.
-std::vector<uint8_t> ExpectedSamples(const SourceClipSpec& spec, int64_t start, int64_t count);
+std::vector<uint8_t> ExpectedSamples(const SourceClipSpec& clipSpec, int64_t start, int64_t count);
 
 // The frame number a source frame carries (read from its pixels when it has
 // four of them). AvisynthError for a frame no source clip made.
