@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio_remap.h"
+#include "velocitor/retime/audio_remap.h"
 #include "figures.h"
 
 using velocitor::bench::Target;

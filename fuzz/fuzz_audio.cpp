@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "audio_remap.h"
+#include "velocitor/retime/audio_remap.h"
 #include "fuzz_input.h"
 #include "ramp_config.h"
 #include "reference_audio.h"

@@ -1,12 +1,14 @@
 // The library's entry point: registers the `Velocitor` script function and
 // turns a script call into the filter.
-#include <optional>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 #include <avisynth.h>
 
-#include "argument_resolution.h"
+#include "velocitor/retime/arguments.h"
+#include "velocitor/retime/parameters.h"
 #include "velocitor_filter.h"
 
 // The real header's __declspec(dllexport) expands to nothing on Linux, and the
@@ -23,35 +25,21 @@ const AVS_Linkage* AVS_linkage = nullptr;
 
 namespace {
 
-constexpr char kFunctionName[] = "Velocitor";
-constexpr char kParameters[] =
-    "c[first_frame]i[last_frame]i[start_multiplier]f[full_multiplier]f[up_seconds]f[down_seconds]f"
-    "[script_variable]s[end_multiplier]f";
-constexpr char kDescription[] = "`Velocitor' - Speed ramping effect";
-constexpr char kErrorFormat[] = "Velocitor: %s";
+// The arguments of a call as the host delivers them, by their place in the
+// parameter string.
+class HostArguments final : public velocitor::ArgumentSource {
+public:
+    explicit HostArguments(const AVSValue& args) : args(args) {}
+    bool Defined(std::size_t index) const override { return args[Index(index)].Defined(); }
+    std::int32_t Int(std::size_t index) const override { return args[Index(index)].AsInt(0); }
+    double Float(std::size_t index) const override { return args[Index(index)].AsFloat(0.0f); }
+    std::string String(std::size_t index) const override { return args[Index(index)].AsString(""); }
+    bool Bool(std::size_t index) const override { return args[Index(index)].AsBool(false); }
 
-// Positions in the argument array, in the order of kParameters.
-enum ArgumentIndex {
-    kClip,
-    kFirstFrame,
-    kLastFrame,
-    kStartMultiplier,
-    kFullMultiplier,
-    kUpSeconds,
-    kDownSeconds,
-    kScriptVariable,
-    kEndMultiplier
+private:
+    static int Index(std::size_t index) { return static_cast<int>(index); }
+    const AVSValue& args;
 };
-
-std::optional<std::int32_t> OptionalInt(const AVSValue& value) {
-    if (!value.Defined()) return std::nullopt;
-    return value.AsInt(0);
-}
-
-std::optional<double> OptionalFloat(const AVSValue& value) {
-    if (!value.Defined()) return std::nullopt;
-    return value.AsFloat(0.0f);
-}
 
 velocitor::ClipProperties PropertiesOf(const VideoInfo& vi) {
     velocitor::ClipProperties clip;
@@ -63,33 +51,21 @@ velocitor::ClipProperties PropertiesOf(const VideoInfo& vi) {
     return clip;
 }
 
-velocitor::ScriptArguments ArgumentsOf(const AVSValue& args) {
-    velocitor::ScriptArguments arguments;
-    arguments.firstFrame = OptionalInt(args[kFirstFrame]);
-    arguments.lastFrame = OptionalInt(args[kLastFrame]);
-    arguments.startMultiplier = OptionalFloat(args[kStartMultiplier]);
-    arguments.fullMultiplier = OptionalFloat(args[kFullMultiplier]);
-    arguments.upSeconds = OptionalFloat(args[kUpSeconds]);
-    arguments.downSeconds = OptionalFloat(args[kDownSeconds]);
-    arguments.scriptVariable = args[kScriptVariable].AsString("");
-    arguments.endMultiplier = OptionalFloat(args[kEndMultiplier]);
-    return arguments;
-}
-
 AVSValue __cdecl Create(AVSValue args, void* user_data, IScriptEnvironment* env) {
     (void)user_data;
-    const PClip clip = args[kClip].AsClip();
+    const PClip clip = args[0].AsClip();
     std::string refusal;
     try {
         const velocitor::ResolvedRamp ramp =
-            velocitor::ResolveArguments(PropertiesOf(clip->GetVideoInfo()), ArgumentsOf(args));
+            velocitor::ResolveArguments(PropertiesOf(clip->GetVideoInfo()),
+                                       velocitor::ReadScriptArguments(HostArguments(args)));
         // A constructor that throws frees the object again before the error
         // leaves this scope.
         return AVSValue(new Velocitor(clip, ramp, env));
     } catch (const std::invalid_argument& error) {
         refusal = error.what();
     }
-    env->ThrowError(kErrorFormat, refusal.c_str());
+    env->ThrowError("%s", velocitor::RefusalMessage(refusal).c_str());
     return AVSValue();
 }
 
@@ -98,6 +74,6 @@ AVSValue __cdecl Create(AVSValue args, void* user_data, IScriptEnvironment* env)
 extern "C" VELOCITOR_PLUGIN_ENTRY const char* __stdcall AvisynthPluginInit3(IScriptEnvironment* env,
                                                                            const AVS_Linkage* const vectors) {
     AVS_linkage = vectors;
-    env->AddFunction(kFunctionName, kParameters, Create, nullptr);
-    return kDescription;
+    env->AddFunction(velocitor::kFunctionName, velocitor::ParameterString(), Create, nullptr);
+    return velocitor::kPluginDescription;
 }

@@ -2,8 +2,8 @@
 
 #include <tuple>
 
-#include "audio_remap.h"
-#include "frame_annotation.h"
+#include "velocitor/retime/audio_remap.h"
+#include "velocitor/retime/frame_annotation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "argument_resolution.h"
+#include "velocitor/retime/arguments.h"
 
 namespace velocitor::plan {
 

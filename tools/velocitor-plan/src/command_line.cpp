@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <variant>
 
 #include <CLI/CLI.hpp>
+
+#include "velocitor/retime/parameters.h"
 
 namespace velocitor::plan {
 
@@ -58,16 +61,24 @@ const CLI::Validator kScriptFloat(
     },
     "FLOAT");
 
-// A script argument option under its script name and with dashes.
+// A script argument option under its script name and with dashes. An
+// optional argument is left empty unless the option is given.
 template <typename T>
-CLI::Option* AddScriptArgument(CLI::App& app, const std::string& name, T& value, const std::string& help) {
+void AddScriptArgument(CLI::App& app, const std::string& name, T& target, const std::string& help) {
     std::string dashed = name;
     for (char& c : dashed) {
         if (c == '_') c = '-';
     }
-    CLI::Option* option = app.add_option("--" + name + ",--" + dashed, value, help);
-    if constexpr (std::is_floating_point_v<T>) option->check(kScriptFloat);
-    return option;
+    const std::string names = "--" + name + ",--" + dashed;
+    if constexpr (std::is_same_v<T, std::string>) {
+        app.add_option(names, target, help);
+    } else {
+        using Value = typename T::value_type;
+        CLI::Option* option = app.add_option_function<Value>(
+            names, [&target](const Value& value) { target = value; }, help);
+        if constexpr (std::is_same_v<Value, bool>) option->type_name("true|false");
+        if constexpr (std::is_floating_point_v<Value>) option->check(kScriptFloat);
+    }
 }
 
 }  // namespace
@@ -94,22 +105,22 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         ->type_name("HZ")
         ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()));
 
-    std::int32_t firstFrame = 0;
-    std::int32_t lastFrame = 0;
-    double startMultiplier = 0;
-    double fullMultiplier = 0;
-    double upSeconds = 0;
-    double downSeconds = 0;
-    std::string scriptVariable;
-    double endMultiplier = 0;
-    CLI::Option* first = AddScriptArgument(app, "first_frame", firstFrame, "source frame where the ramp up starts (0)");
-    CLI::Option* last = AddScriptArgument(app, "last_frame", lastFrame, "source frame where the ramp down ends (the last)");
-    CLI::Option* start = AddScriptArgument(app, "start_multiplier", startMultiplier, "speed before the ramp (1)");
-    CLI::Option* full = AddScriptArgument(app, "full_multiplier", fullMultiplier, "speed between the ramps (2)");
-    CLI::Option* up = AddScriptArgument(app, "up_seconds", upSeconds, "length of the ramp up (a quarter of the clip)");
-    CLI::Option* down = AddScriptArgument(app, "down_seconds", downSeconds, "length of the ramp down (a quarter of the clip)");
-    AddScriptArgument(app, "script_variable", scriptVariable, "script variable set per frame (none)");
-    CLI::Option* end = AddScriptArgument(app, "end_multiplier", endMultiplier, "speed after the ramp (start_multiplier)");
+    // One option per script argument, named and described by the function's
+    // own parameter list; the values land in the call's arguments as the
+    // plugin would read them.
+    ScriptArguments arguments;
+    for (const ScriptParameter& parameter : kScriptParameters) {
+        if (parameter.name.empty()) continue;
+        const std::string name(parameter.name);
+        const std::string help = std::string(parameter.meaning) + " (default: " + std::string(parameter.defaultText) + ")";
+        std::visit(
+            [&](auto field) {
+                if constexpr (!std::is_same_v<decltype(field), std::monostate>) {
+                    AddScriptArgument(app, name, arguments.*field, help);
+                }
+            },
+            parameter.field);
+    }
 
     std::string csvPath;
     std::string svgPath;
@@ -145,15 +156,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     PlanCommand command;
     const FrameRate rate = *ParseFrameRate(fps);
     command.clip = {frames, rate.numerator, rate.denominator, audioRate};
-    ScriptArguments& a = command.arguments;
-    if (first->count() > 0) a.firstFrame = firstFrame;
-    if (last->count() > 0) a.lastFrame = lastFrame;
-    if (start->count() > 0) a.startMultiplier = startMultiplier;
-    if (full->count() > 0) a.fullMultiplier = fullMultiplier;
-    if (up->count() > 0) a.upSeconds = upSeconds;
-    if (down->count() > 0) a.downSeconds = downSeconds;
-    a.scriptVariable = scriptVariable;
-    if (end->count() > 0) a.endMultiplier = endMultiplier;
+    command.arguments = arguments;
     if (csv->count() > 0) command.csvPath = csvPath;
     if (svg->count() > 0) command.svgPath = svgPath;
     command.json = json;

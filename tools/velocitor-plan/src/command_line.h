@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "argument_resolution.h"
+#include "velocitor/retime/arguments.h"
 #include "clip_description.h"
 
 namespace velocitor::plan {

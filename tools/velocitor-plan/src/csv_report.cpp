@@ -1,6 +1,6 @@
 #include "csv_report.h"
 
-#include "frame_annotation.h"
+#include "velocitor/retime/frame_annotation.h"
 #include "number_text.h"
 
 namespace velocitor::plan {

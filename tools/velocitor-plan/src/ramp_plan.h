@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "argument_resolution.h"
+#include "velocitor/retime/arguments.h"
 #include "audio_drift.h"
 #include "clip_description.h"
 #include "plan_notes.h"

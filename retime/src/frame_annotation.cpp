@@ -1,4 +1,4 @@
-#include "frame_annotation.h"
+#include "velocitor/retime/frame_annotation.h"
 
 #include <charconv>
 #include <system_error>

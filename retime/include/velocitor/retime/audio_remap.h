@@ -1,8 +1,8 @@
 // Audio retiming without host types: fills an output window with copies of
 // the source samples that the ramp names, reading the source through a
 // caller-supplied reader.
-#ifndef VELOCITOR_AUDIO_REMAP_H
-#define VELOCITOR_AUDIO_REMAP_H
+#ifndef VELOCITOR_RETIME_AUDIO_REMAP_H
+#define VELOCITOR_RETIME_AUDIO_REMAP_H
 
 #include <cstddef>
 #include <cstdint>
@@ -52,4 +52,4 @@ void RemapAudio(const VelocitorCore& core, int bytesPerSample, void* buffer, std
 
 }  // namespace velocitor
 
-#endif  // VELOCITOR_AUDIO_REMAP_H
+#endif  // VELOCITOR_RETIME_AUDIO_REMAP_H

@@ -11,7 +11,7 @@
 //    carry; each run's span is read once and its samples picked from it. A
 //    run whose positions are consecutive source samples is read straight
 //    into the caller's buffer.
-#include "audio_remap.h"
+#include "velocitor/retime/audio_remap.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 // or with a negative audio length. The plugin's Create and the command-line
 // planner both go through ResolveArguments, so a call is accepted or refused
 // the same way by both.
-#ifndef VELOCITOR_ARGUMENT_RESOLUTION_H
-#define VELOCITOR_ARGUMENT_RESOLUTION_H
+#ifndef VELOCITOR_RETIME_ARGUMENTS_H
+#define VELOCITOR_RETIME_ARGUMENTS_H
 
 #include <cstdint>
 #include <optional>
@@ -69,4 +69,4 @@ ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments&
 
 }  // namespace velocitor
 
-#endif  // VELOCITOR_ARGUMENT_RESOLUTION_H
+#endif  // VELOCITOR_RETIME_ARGUMENTS_H

@@ -1,4 +1,4 @@
-#include "argument_resolution.h"
+#include "velocitor/retime/arguments.h"
 
 #include <charconv>
 #include <cmath>
