@@ -3,9 +3,23 @@
 #include <tuple>
 
 #include "velocitor/retime/audio_remap.h"
+#include "velocitor/retime/cache_hints.h"
 #include "velocitor/retime/frame_annotation.h"
 
 namespace {
+
+// The layer answers the host's hints by number; they are the header's.
+static_assert(velocitor::cache_hint::kGetChildAudioMode == CACHE_GETCHILD_AUDIO_MODE);
+static_assert(velocitor::cache_hint::kAudio == CACHE_AUDIO);
+static_assert(velocitor::cache_hint::kGetChildCost == CACHE_GETCHILD_COST);
+static_assert(velocitor::cache_hint::kCostLow == CACHE_COST_LOW);
+static_assert(velocitor::cache_hint::kGetChildThreadMode == CACHE_GETCHILD_THREAD_MODE);
+static_assert(velocitor::cache_hint::kThreadSafe == CACHE_THREAD_SAFE);
+static_assert(velocitor::cache_hint::kGetChildAccessCost == CACHE_GETCHILD_ACCESS_COST);
+static_assert(velocitor::cache_hint::kAccessRandom == CACHE_ACCESS_RAND);
+static_assert(velocitor::cache_hint::kAccessSequential == CACHE_ACCESS_SEQ1);
+static_assert(velocitor::cache_hint::kGetMtMode == CACHE_GET_MTMODE);
+static_assert(velocitor::cache_hint::kMtNice == MT_NICE_FILTER);
 
 // First interface version with frame properties and MakePropertyWritable.
 constexpr int kFramePropertiesInterfaceVersion = 9;
@@ -70,19 +84,7 @@ void __stdcall Velocitor::GetAudio(void* buf, int64_t start, int64_t count, IScr
 
 int __stdcall Velocitor::SetCacheHints(int cachehints, int frame_range) {
     (void)frame_range;
-    switch (cachehints) {
-        case CACHE_GETCHILD_AUDIO_MODE:
-            return CACHE_AUDIO;
-        case CACHE_GETCHILD_COST:
-            return CACHE_COST_LOW;
-        case CACHE_GETCHILD_THREAD_MODE:
-            return CACHE_THREAD_SAFE;
-        case CACHE_GETCHILD_ACCESS_COST:
-            // The published variable follows the order frames are asked in.
-            return publishVariable ? CACHE_ACCESS_SEQ1 : CACHE_ACCESS_RAND;
-        case CACHE_GET_MTMODE:
-            return MT_NICE_FILTER;
-        default:
-            return 0;
-    }
+    velocitor::CacheTraits traits;
+    traits.publishesVariable = publishVariable;
+    return velocitor::AnswerCacheHint(cachehints, traits);
 }
