@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "velocitor-plan: unknown option --speed"},
         BadCommandLine{"StrayWord", With(kClip, {"fast"}), kUsageError, "velocitor-plan: unexpected argument fast"},
         BadCommandLine{"MissingValue", With(kClip, {"--first_frame"}), kUsageError,
-                       "velocitor-plan: --first_frame: 1 required INT missing"},
+                       "velocitor-plan: --first_frame: 1 required N missing"},
         BadCommandLine{"MissingFrameRate", {"--frames", "240"}, kUsageError, "velocitor-plan: --fps is required"},
         BadCommandLine{"MissingFrameCount", {"--fps", "24"}, kUsageError, "velocitor-plan: --frames is required"},
         BadCommandLine{"FrameCountNotANumber", {"--frames", "many", "--fps", "24"}, kUsageError,
@@ -51,10 +51,24 @@ INSTANTIATE_TEST_SUITE_P(
                        "velocitor-plan: Could not convert: --frames = 99999999999"},
         BadCommandLine{"MultiplierNotANumber", With(kClip, {"--full_multiplier", "fast"}), kUsageError,
                        "velocitor-plan: Could not convert: --full_multiplier = fast"},
-        BadCommandLine{"FrameRateWithDecimals", {"--frames", "240", "--fps", "29.97"}, kUsageError,
-                       "velocitor-plan: --fps: expected NUM or NUM/DEN in whole numbers, e.g. 30000/1001, not 29.97"},
+        BadCommandLine{"FrameRateWithDecimalComma", {"--frames", "240", "--fps", "29,97"}, kUsageError,
+                       "velocitor-plan: --fps: expected NUM, NUM/DEN or a decimal, e.g. 24, 30000/1001 or 29.97, "
+                       "not 29,97"},
         BadCommandLine{"FrameRateWithoutDenominator", {"--frames", "240", "--fps", "30000/"}, kUsageError,
-                       "velocitor-plan: --fps: expected NUM or NUM/DEN in whole numbers, e.g. 30000/1001, not 30000/"},
+                       "velocitor-plan: --fps: expected NUM, NUM/DEN or a decimal, e.g. 24, 30000/1001 or 29.97, "
+                       "not 30000/"},
+        BadCommandLine{"FrameRateWithoutDigitsAfterThePoint", {"--frames", "240", "--fps", "29."}, kUsageError,
+                       "velocitor-plan: --fps: expected NUM, NUM/DEN or a decimal, e.g. 24, 30000/1001 or 29.97, "
+                       "not 29."},
+        BadCommandLine{"FrameRateWithTenDecimals", {"--frames", "240", "--fps", "29.9700299700"}, kUsageError,
+                       "velocitor-plan: --fps: expected NUM, NUM/DEN or a decimal, e.g. 24, 30000/1001 or 29.97, "
+                       "not 29.9700299700"},
+        BadCommandLine{"FrameRateDecimalBeyond32Bits", {"--frames", "240", "--fps", "4294967.2951"}, kUsageError,
+                       "velocitor-plan: --fps: expected NUM, NUM/DEN or a decimal, e.g. 24, 30000/1001 or 29.97, "
+                       "not 4294967.2951"},
+        BadCommandLine{"NegativeFrameRate", {"--frames", "240", "--fps", "-24"}, kUsageError,
+                       "velocitor-plan: --fps: expected NUM, NUM/DEN or a decimal, e.g. 24, 30000/1001 or 29.97, "
+                       "not -24"},
         BadCommandLine{"NegativeAudioRate", {"--frames", "240", "--fps", "24", "--audio-rate", "-5"}, kUsageError,
                        "velocitor-plan: --audio-rate: Value -5 not in range 0 to 2147483647"},
         BadCommandLine{"SecondsBeyondAScriptFloat", With(kClip, {"--up_seconds", "1e39"}), kUsageError,
@@ -86,6 +100,59 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"InfiniteSeconds", With(kClip, {"--down_seconds", "inf"}), kRefused,
                        "Velocitor: down_seconds must be a finite number of seconds, 0 or more (got inf)"}),
     [](const ::testing::TestParamInfo<BadCommandLine>& info) { return std::string(info.param.name); });
+
+// A frame rate as typed, and the fraction the tool takes it for.
+struct FrameRateCase {
+    const char* text;
+    unsigned numerator;
+    unsigned denominator;
+};
+
+class PlanFrameRate : public ::testing::TestWithParam<FrameRateCase> {};
+
+TEST_P(PlanFrameRate, IsReadAsTheFractionItMeans) {
+    const FrameRateCase& c = GetParam();
+    const ProcessResult json = RunPlan({"--frames", "3000", "--fps", c.text, "--json"});
+    ASSERT_TRUE(json.exited && json.exitCode == 0) << Describe(json);
+    EXPECT_NE(json.out.find("\"fps_numerator\": " + std::to_string(c.numerator) + ","), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"fps_denominator\": " + std::to_string(c.denominator) + ","), std::string::npos)
+        << json.out;
+
+    // The whole report is the one of the fraction, but for the first line
+    // saying how the decimal was read.
+    const std::string fraction = std::to_string(c.numerator) + "/" + std::to_string(c.denominator);
+    const ProcessResult typed = RunPlan({"--frames", "3000", "--fps", c.text});
+    const ProcessResult exact = RunPlan({"--frames", "3000", "--fps", fraction});
+    ASSERT_TRUE(typed.exited && typed.exitCode == 0) << Describe(typed);
+    const std::string firstLine = typed.out.substr(0, typed.out.find('\n'));
+    const bool decimal = std::string(c.text).find('.') != std::string::npos;
+    EXPECT_EQ(firstLine.find("(--fps " + std::string(c.text) + " read as " + fraction + ")") != std::string::npos,
+              decimal)
+        << firstLine;
+    EXPECT_EQ(typed.out.substr(typed.out.find('\n')), exact.out.substr(exact.out.find('\n')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PlanFrameRate,
+    ::testing::Values(FrameRateCase{"23.976", 24000, 1001}, FrameRateCase{"23.98", 24000, 1001},
+                      FrameRateCase{"23.9760", 24000, 1001}, FrameRateCase{"29.97", 30000, 1001},
+                      FrameRateCase{"29.970", 30000, 1001}, FrameRateCase{"29.97003", 30000, 1001},
+                      FrameRateCase{"59.94", 60000, 1001}, FrameRateCase{"59.940", 60000, 1001},
+                      // Any other decimal is exactly what it says.
+                      FrameRateCase{"12.5", 25, 2}, FrameRateCase{"29.9", 299, 10}, FrameRateCase{"29.971", 29971, 1000},
+                      FrameRateCase{"23.97", 2397, 100}, FrameRateCase{"1.5", 3, 2},
+                      // Zeros after the point: the whole number, though 24.0 and
+                      // 30.0 are also 23.976 and 29.97 rounded to one digit.
+                      FrameRateCase{"24.0", 24, 1}, FrameRateCase{"30.0", 30, 1}, FrameRateCase{"25.000", 25, 1},
+                      FrameRateCase{"24", 24, 1}, FrameRateCase{"30000/1001", 30000, 1001}),
+    [](const ::testing::TestParamInfo<FrameRateCase>& info) {
+        std::string name = info.param.text;
+        for (char& c : name) {
+            if (c == '.') c = '_';
+            if (c == '/') c = 'v';
+        }
+        return "Fps" + name;
+    });
 
 TEST(PlanCommandLine, UnwritableOutputFileIsReportedAfterTheTable) {
     const ProcessResult result = RunPlan(With(kClip, {"--svg", "/nonexistent-directory/plan.svg"}));

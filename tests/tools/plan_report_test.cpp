@@ -147,6 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "audio_past_source_end",
                  "The last output audio sample, 273999, plays source sample 480000, past the source audio's last "
                  "sample, 479999 (AviSynth+ gives silence there)."},
+        NoteCase{"AudioRateLeftOut",
+                 {"--frames", "240", "--fps", "24"},
+                 "no_audio",
+                 "No audio was planned: the clip was described without --audio-rate. With --audio-rate 48000 (or "
+                 "the clip's own rate) the plan adds the retimed audio length, the source sample heard at the start "
+                 "of every output frame, how far the sound runs ahead of or behind the picture, and any sound that "
+                 "would play past the end of the source's audio."},
         NoteCase{"AudioDriftAtNtscRate",
                  {"--frames", "300", "--fps", "30000/1001", "--audio-rate", "48000", "--first_frame", "100",
                   "--last_frame", "250", "--up_seconds", "1", "--down_seconds", "1"},
@@ -156,6 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "the retimed clip the sound is up to 2.987 ms ahead of the picture (offsets at each boundary "
                  "below)."}),
     [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+
+TEST(PlanNotes, NoAudioNoteOnlyWhenTheAudioRateIsLeftOut) {
+    // --audio-rate 0 says the clip has no audio; a clip with audio has it planned.
+    for (const char* rate : {"0", "48000"}) {
+        const json plan = PlanJson({"--frames", "240", "--fps", "24", "--audio-rate", rate});
+        for (const json& note : plan.at("notes")) EXPECT_NE(note.at("kind"), "no_audio") << rate;
+    }
+}
 
 TEST(PlanNotes, TypicalRequestHasNone) {
     const json plan = PlanJson(TypicalRequest());

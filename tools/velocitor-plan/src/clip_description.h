@@ -4,6 +4,7 @@
 #define VELOCITOR_PLAN_CLIP_DESCRIPTION_H
 
 #include <cstdint>
+#include <string>
 
 #include "velocitor/retime/arguments.h"
 
@@ -14,6 +15,12 @@ struct ClipDescription {
     std::uint32_t fpsNumerator = 0;
     std::uint32_t fpsDenominator = 1;
     std::int32_t audioRate = 0;  // samples per second; 0: no audio
+    // The decimal the frame rate was read from (29.97 for 30000/1001); empty
+    // when it was given as NUM[/DEN].
+    std::string fpsDecimal;
+    // True when the description left the audio rate out rather than saying
+    // 0: the user may simply have forgotten it.
+    bool audioRateOmitted = false;
 
     bool HasAudio() const { return audioRate != 0; }
     // Frames per second as the clip really plays, not the integer quotient

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "frame_rate_text.h"
 #include "velocitor/retime/parameters.h"
 
 namespace velocitor::plan {
@@ -16,27 +17,6 @@ namespace velocitor::plan {
 namespace {
 
 constexpr int kUsageError = 2;
-
-struct FrameRate {
-    std::uint32_t numerator = 0;
-    std::uint32_t denominator = 1;
-};
-
-bool ParseUnsigned(std::string_view text, std::uint32_t& value) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && error == std::errc{} && stop == end;
-}
-
-// "NUM" or "NUM/DEN", each an unsigned 32-bit integer as the host keeps them.
-std::optional<FrameRate> ParseFrameRate(const std::string& text) {
-    FrameRate rate;
-    const std::size_t slash = text.find('/');
-    const std::string_view all(text);
-    if (!ParseUnsigned(all.substr(0, slash), rate.numerator)) return std::nullopt;
-    if (slash != std::string::npos && !ParseUnsigned(all.substr(slash + 1), rate.denominator)) return std::nullopt;
-    return rate;
-}
 
 const char* kFooter =
     "\nThe script arguments take the plugin's defaults when left out, and the call is\n"
@@ -59,7 +39,7 @@ const CLI::Validator kScriptFloat(
         }
         return std::string{};
     },
-    "FLOAT");
+    "");
 
 // A script argument option under its script name and with dashes. An
 // optional argument is left empty unless the option is given.
@@ -70,14 +50,21 @@ void AddScriptArgument(CLI::App& app, const std::string& name, T& target, const 
         if (c == '_') c = '-';
     }
     const std::string names = "--" + name + ",--" + dashed;
+    // The value is named as a script author would: N for a whole number, X
+    // for any number, TEXT, true|false.
     if constexpr (std::is_same_v<T, std::string>) {
-        app.add_option(names, target, help);
+        app.add_option(names, target, help)->type_name("TEXT");
     } else {
         using Value = typename T::value_type;
         CLI::Option* option = app.add_option_function<Value>(
             names, [&target](const Value& value) { target = value; }, help);
-        if constexpr (std::is_same_v<Value, bool>) option->type_name("true|false");
-        if constexpr (std::is_floating_point_v<Value>) option->check(kScriptFloat);
+        if constexpr (std::is_same_v<Value, bool>) {
+            option->type_name("true|false");
+        } else if constexpr (std::is_floating_point_v<Value>) {
+            option->type_name("X")->check(kScriptFloat);
+        } else {
+            option->type_name("N");
+        }
     }
 }
 
@@ -91,19 +78,21 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     std::string fps;
     std::int32_t audioRate = 0;
     app.add_option("--frames", frames, "the clip's frame count")->required()->type_name("N");
-    app.add_option("--fps", fps, "the clip's frame rate, e.g. 24 or 30000/1001")
+    app.add_option("--fps", fps,
+                   "the clip's frame rate, e.g. 24, 30000/1001 or 29.97 (23.976, 29.97 and 59.94 mean the "
+                   "NTSC rates 24000/1001, 30000/1001 and 60000/1001)")
         ->required()
         ->type_name("NUM[/DEN]")
         ->check(CLI::Validator(
             [](const std::string& text) {
                 return ParseFrameRate(text) ? std::string{}
-                                            : "expected NUM or NUM/DEN in whole numbers, e.g. 30000/1001, not " +
+                                            : "expected NUM, NUM/DEN or a decimal, e.g. 24, 30000/1001 or 29.97, not " +
                                                   text;
             },
-            "NUM[/DEN]"));
-    app.add_option("--audio-rate", audioRate, "the clip's audio sample rate; 0 or left out: no audio")
+            ""));
+    CLI::Option* audioRateOption = app.add_option("--audio-rate", audioRate, "the clip's audio sample rate; 0 or left out: no audio")
         ->type_name("HZ")
-        ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()));
+        ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()).description(""));
 
     // One option per script argument, named and described by the function's
     // own parameter list; the values land in the call's arguments as the
@@ -155,7 +144,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
 
     PlanCommand command;
     const FrameRate rate = *ParseFrameRate(fps);
-    command.clip = {frames, rate.numerator, rate.denominator, audioRate};
+    command.clip.frameCount = frames;
+    command.clip.fpsNumerator = rate.numerator;
+    command.clip.fpsDenominator = rate.denominator;
+    command.clip.audioRate = audioRate;
+    if (rate.fromDecimal) command.clip.fpsDecimal = fps;
+    command.clip.audioRateOmitted = audioRateOption->count() == 0;
     command.arguments = arguments;
     if (csv->count() > 0) command.csvPath = csvPath;
     if (svg->count() > 0) command.svgPath = svgPath;

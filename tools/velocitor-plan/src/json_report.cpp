@@ -19,6 +19,7 @@ json ClipJson(const RampPlan& plan) {
         {"audio_rate", clip.audioRate},
         {"samples_per_frame", plan.ramp.core.samplesPerFrame},
     };
+    if (!clip.fpsDecimal.empty()) result["fps_read_from"] = clip.fpsDecimal;
     return result;
 }
 

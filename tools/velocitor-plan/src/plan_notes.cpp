@@ -151,6 +151,17 @@ void NoteAudioDrift(const RampPlan& plan, std::vector<Note>& notes) {
     notes.push_back({"audio_drift", text});
 }
 
+// Without an audio rate the plan is silent about sound, which is easy to
+// miss when the rate was simply forgotten.
+void NoteNoAudio(const RampPlan& plan, std::vector<Note>& notes) {
+    if (plan.clip.HasAudio() || !plan.clip.audioRateOmitted) return;
+    notes.push_back({"no_audio",
+                     "No audio was planned: the clip was described without --audio-rate. With --audio-rate 48000 "
+                     "(or the clip's own rate) the plan adds the retimed audio length, the source sample heard at "
+                     "the start of every output frame, how far the sound runs ahead of or behind the picture, and "
+                     "any sound that would play past the end of the source's audio."});
+}
+
 }  // namespace
 
 std::vector<Note> WriteNotes(const RampPlan& plan) {
@@ -162,6 +173,7 @@ std::vector<Note> WriteNotes(const RampPlan& plan) {
     NoteBackwardSteps(plan, notes);
     NoteOutsideSource(plan, notes);
     NoteAudioDrift(plan, notes);
+    NoteNoAudio(plan, notes);
     return notes;
 }
 

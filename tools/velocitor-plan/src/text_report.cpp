@@ -50,8 +50,11 @@ std::string FrameRateText(const ClipDescription& clip) {
 
 void WriteClip(const RampPlan& plan, std::ostream& out) {
     const ClipDescription& clip = plan.clip;
-    out << "Clip: " << Frames(clip.frameCount) << " at " << FrameRateText(clip) << ", "
-        << Fixed(clip.SecondsOfFrames(clip.frameCount), 3) << " s; ";
+    out << "Clip: " << Frames(clip.frameCount) << " at " << FrameRateText(clip);
+    if (!clip.fpsDecimal.empty()) {
+        out << " (--fps " << clip.fpsDecimal << " read as " << clip.fpsNumerator << '/' << clip.fpsDenominator << ')';
+    }
+    out << ", " << Fixed(clip.SecondsOfFrames(clip.frameCount), 3) << " s; ";
     if (clip.HasAudio()) {
         out << "audio " << clip.audioRate << " Hz, " << plan.ramp.core.samplesPerFrame << " samples per frame\n";
     } else {
