@@ -3,8 +3,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 namespace {
+
+// Windows' C runtime has no aligned_alloc: its aligned blocks come from
+// _aligned_malloc and must go back through _aligned_free.
+#if defined(_WIN32)
+void* AlignedBlock(std::size_t align, std::size_t size) { return _aligned_malloc(size, align); }
+void FreeAligned(void* p) { _aligned_free(p); }
+#else
+void* AlignedBlock(std::size_t align, std::size_t size) { return std::aligned_alloc(align, size); }
+void FreeAligned(void* p) { std::free(p); }
+#endif
 
 thread_local bool counting = false;
 thread_local std::size_t countedBytes = 0;
@@ -27,7 +40,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
     const auto align = static_cast<std::size_t>(alignment);
     // aligned_alloc wants a multiple of the alignment.
     const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
-    if (void* p = std::aligned_alloc(align, rounded)) return p;
+    if (void* p = AlignedBlock(align, rounded)) return p;
     throw std::bad_alloc();
 }
 
@@ -41,10 +54,10 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
 void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { FreeAligned(p); }
 
 namespace velocitor::support {
 
