@@ -1,11 +1,11 @@
 // Environment: interface version, saved strings, errors and variables.
 #include "environment_state.h"
 #include "host_objects.h"
+#include "shared_library.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace minihost {
 
@@ -25,7 +25,7 @@ Environment::~Environment() {
         impl_->functions.clear();
     }
     std::lock_guard<std::mutex> lock(impl_->plugins_mutex);
-    for (auto it = impl_->plugins.rbegin(); it != impl_->plugins.rend(); ++it) dlclose(it->handle);
+    for (auto it = impl_->plugins.rbegin(); it != impl_->plugins.rend(); ++it) detail::CloseSharedLibrary(it->handle);
     impl_->plugins.clear();
 }
 

@@ -2,10 +2,9 @@
 // loading.
 #include "environment_state.h"
 #include "host_objects.h"
+#include "shared_library.h"
 
 #include <algorithm>
-
-#include <dlfcn.h>
 
 namespace minihost {
 
@@ -127,22 +126,19 @@ AVSValue __stdcall Environment::Invoke(const char* name, const AVSValue args, co
 
 std::string Environment::LoadPlugin(const std::string& path) {
     std::lock_guard<std::mutex> lock(impl_->plugins_mutex);
-    dlerror();
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        ThrowError("LoadPlugin: unable to load \"%s\": %s", path.c_str(), reason ? reason : "unknown reason");
-    }
+    std::string reason;
+    void* handle = detail::OpenSharedLibrary(path, reason);
+    if (!handle) ThrowError("LoadPlugin: unable to load \"%s\": %s", path.c_str(), reason.c_str());
     for (const detail::LoadedPlugin& loaded : impl_->plugins) {
         if (loaded.handle == handle) {
             // Already initialised in this environment: drop the extra reference.
-            dlclose(handle);
+            detail::CloseSharedLibrary(handle);
             return loaded.description;
         }
     }
-    void* entry = dlsym(handle, "AvisynthPluginInit3");
+    void* entry = detail::FindLibrarySymbol(handle, "AvisynthPluginInit3");
     if (!entry) {
-        dlclose(handle);
+        detail::CloseSharedLibrary(handle);
         ThrowError("LoadPlugin: \"%s\" is not an AviSynth+ plugin: it exports no AvisynthPluginInit3", path.c_str());
     }
 
@@ -162,7 +158,7 @@ std::string Environment::LoadPlugin(const std::string& path) {
                                            }),
                             functions.end());
         }
-        dlclose(handle);
+        detail::CloseSharedLibrary(handle);
         throw;
     }
     impl_->plugins.push_back({path, handle, description ? description : ""});

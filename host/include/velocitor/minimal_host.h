@@ -65,7 +65,8 @@ public:
     int InterfaceVersion() const;
     void SetInterfaceVersion(int version);
 
-    // dlopen(RTLD_NOW | RTLD_LOCAL), AvisynthPluginInit3(this, Linkage()).
+    // dlopen(RTLD_NOW | RTLD_LOCAL) (LoadLibrary on Windows),
+    // AvisynthPluginInit3(this, Linkage()).
     // Returns the plugin's description; a library that cannot be opened or
     // lacks the entry point is an AvisynthError. Functions the plugin adds are
     // also registered under "<base name>_<name>", the base name being the
