@@ -20,6 +20,18 @@ public=(
   "CalculateRampInputCount(long, long, double, double)"
   "GetCurrentMultiplier(long, long, long, double, double)"
   "ScaleToRange(long, long, long, double, double)"
+  "SyncedAudioTimeline::SyncedAudioTimeline()"
+  "SyncedAudioTimeline::SyncedAudioTimeline(VelocitorCore const&, int, unsigned int, unsigned int)"
+  "SyncedAudioTimeline::SyncedAudioTimeline(SyncedAudioTimeline const&)"
+  "SyncedAudioTimeline::operator=(SyncedAudioTimeline const&)"
+  "SyncedAudioTimeline::~SyncedAudioTimeline()"
+  "SyncedAudioTimeline::GetAdjustedSampleNumber(long) const"
+  "SyncedAudioTimeline::AudioSamplesFromFrames(long) const"
+  "SyncedAudioTimeline::OutputSampleCount() const"
+  "SyncedAudioTimeline::SteepestSlope() const"
+  "SyncedAudioTimeline::SamplesPerFrame() const"
+  "SyncedAudioTimeline::Pieces() const"
+  "SyncedAudioTimeline::PieceIndexOf(long) const"
 )
 
 failures=0

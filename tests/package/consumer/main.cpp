@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include <velocitor/core.h>
+#include <velocitor/synced_audio.h>
 
 int main() {
     int failures = 0;
@@ -25,6 +26,10 @@ int main() {
     expect(CalculateRampInputCount(0, 24, 1.0, 2.0) == 36, "CalculateRampInputCount");
     expect(GetCurrentMultiplier(5, 0, 10, 1.0, 2.0) == 1.5, "GetCurrentMultiplier");
     expect(ScaleToRange(-10, 0, 10, 1.0, 2.0) == 0.0, "ScaleToRange");
+
+    const SyncedAudioTimeline synced(core, 48000, 24, 1);
+    expect(synced.OutputSampleCount() == 360000, "synced sample count");
+    expect(synced.GetAdjustedSampleNumber(200000) == 282000, "synced output sample 200000");
 
     // The error crosses the library boundary as std::invalid_argument.
     try {

@@ -1,0 +1,137 @@
+// Audio that stays with the picture: a sample timeline that follows the frame
+// timeline of a computed VelocitorCore.
+//
+// The core's own sample timeline is built independently of its frames, from
+// the host's samples per frame rounded down and with its own rounding of each
+// section. Where a frame does not hold a whole number of samples (48 kHz at
+// 30000/1001 fps is 1601.6 samples a frame) its boundaries fall a little
+// earlier every frame, and after a long ramp the sound is audibly off the
+// picture. SyncedAudioTimeline instead places the sound at the source
+// position the picture is at, at the exact samples per frame
+// spf = rate * fps_denominator / fps_numerator:
+//
+//  - P(n), for an integer output frame n, is the frame lookup's source
+//    position before its final rounding: the section's source start plus its
+//    steps times its speed (the anchor itself for a one-frame ramp; the ramp
+//    down's average speed is never used when the ramp down has one frame).
+//  - For output sample s, x = s / spf and k = floor(x). Where frames k and
+//    k + 1 lie in the same section, P(x) is that section's formula at x;
+//    otherwise (the frame before a section starts) P(x) runs on a straight
+//    line from P(k) to P(k + 1).
+//  - Where P(k + 1) <= P(k) (the picture stands still or steps back, as at
+//    end_multiplier 0.4 or full_multiplier 0.25), the sound runs on a straight
+//    line from P(k) at frame k to P(j), j the first later frame with
+//    P(j) > P(k) (a bridge): it never plays backward and never stops.
+//  - Where a section's formula itself would fall between two frames (a ramp
+//    down so short against its snapped full-speed end that its speed starts
+//    below zero), the frames there are joined by straight lines and bridges
+//    as above, so that the sound never plays backward inside a frame either.
+//  - The source sample is spf * P(x), rounded to the nearest sample, halves
+//    away from zero; results beyond the 64-bit range saturate.
+//
+// Evaluation order. The line of output samples is cut into pieces (sections,
+// the frames between them, bridges); on each, spf * P(s / spf) is one
+// polynomial of degree at most 2 in s, stored as a SyncedAudioPiece with
+// doubles a, b, c >= 0 and b >= 0, and evaluated exactly as
+//     ascending:  w = (double)(s - reference), value = a + w * (b + w * c)
+//     descending: w = (double)(reference - s), value = a - w * (b + w * c)
+// (products and sums each rounded, no fused multiply-add), then
+// source = round(value) with halves away from zero, saturated to 64 bits.
+// The difference s - reference is formed in 64 bits where it fits. Both forms
+// never fall as s rises, so the source position never decreases. Callers
+// that evaluate many samples at once (the batched audio routine) may use the
+// pieces directly and must follow this order to get the same samples.
+//
+// Guarantees, for a ramp the core accepted: at the start of every output
+// frame m (output sample AudioSamplesFromFrames(m)) the source sample lies
+// within spf / 2 + ceil(G) + 2 samples of f * spf, f the furthest source
+// frame the picture has shown up to m; from one output sample to the next the
+// source sample never decreases and moves by at most ceil(G) + 1, G being
+// SteepestSlope().
+#ifndef VELOCITOR_SYNCED_AUDIO_H
+#define VELOCITOR_SYNCED_AUDIO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "velocitor/core.h"
+#include "velocitor/export.h"
+
+// One stretch of output samples over which a single polynomial gives the
+// source position (see the evaluation order above).
+struct SyncedAudioPiece {
+    std::int64_t firstSample;  // first output sample of the piece
+    std::int64_t lastSample;   // last output sample of the piece (inclusive)
+    std::int64_t reference;    // the output sample at which w is 0
+    bool descending;           // w counts back from `reference` and is subtracted
+    double a;                  // spf * P at `reference`, in samples
+    double b;                  // slope at `reference`, source samples per output sample (>= 0)
+    double c;                  // curvature term (>= 0)
+};
+
+// The synced sample timeline of one ramp: a plain value, computed once and
+// then only read; the lookups are safe to call from several threads at once.
+class VELOCITOR_CORE_API SyncedAudioTimeline {
+public:
+    // An empty timeline: no samples, every lookup answers 0.
+    SyncedAudioTimeline();
+
+    // Builds the timeline of `core` (a ramp computed by its ten-argument
+    // constructor) for audio at `audioRate` samples per second under a clip
+    // of fpsNumerator / fpsDenominator frames per second. A rate of 0 gives
+    // an empty timeline. Throws std::invalid_argument for a zero
+    // fpsNumerator or fpsDenominator, a negative rate, a core whose
+    // multipliers are not finite and greater than 0 (a default-constructed
+    // one), and when the output's length, outputFrameCount * audioRate *
+    // fpsDenominator / fpsNumerator, has a product that does not fit 64 bits.
+    SyncedAudioTimeline(const VelocitorCore& core, std::int32_t audioRate, std::uint32_t fpsNumerator,
+                        std::uint32_t fpsDenominator);
+
+    SyncedAudioTimeline(const SyncedAudioTimeline& other);
+    SyncedAudioTimeline& operator=(const SyncedAudioTimeline& other);
+    ~SyncedAudioTimeline();
+
+    // Source sample of output sample s. Accepts any s (negative ones and ones
+    // past the end too); results beyond the 64-bit range saturate.
+    std::int64_t GetAdjustedSampleNumber(std::int64_t s) const;
+
+    // The host's AudioSamplesFromFrames: frames * rate * fps_denominator /
+    // fps_numerator, truncated toward zero, computed without overflow and
+    // saturated to 64 bits. The first output sample of output frame m is
+    // AudioSamplesFromFrames(m).
+    std::int64_t AudioSamplesFromFrames(std::int64_t frames) const;
+
+    // Output audio length: AudioSamplesFromFrames(core.outputFrameCount), so
+    // the audio lasts exactly as long as the video. 0 for an empty timeline.
+    std::int64_t OutputSampleCount() const;
+
+    // G: the steepest slope of the sound's position over the output clip
+    // (output frames 0 to outputFrameCount), in source frames per output
+    // frame (equally source samples per output sample), the straight lines
+    // between sections and the bridges included. 0 for an empty timeline.
+    double SteepestSlope() const;
+
+    // The exact samples per frame as a double; 0 for an empty timeline.
+    double SamplesPerFrame() const;
+
+    // The pieces in output order. They tile every 64-bit output position:
+    // the first starts at INT64_MIN, the last ends at INT64_MAX, each starts
+    // one after the previous one's last sample. Empty for an empty timeline.
+    const std::vector<SyncedAudioPiece>& Pieces() const;
+
+    // Index into Pieces() of the piece holding output sample s; 0 for an
+    // empty timeline.
+    std::size_t PieceIndexOf(std::int64_t s) const;
+
+private:
+    std::vector<SyncedAudioPiece> pieces_;
+    std::int64_t rate_;
+    std::uint32_t fpsNumerator_;
+    std::uint32_t fpsDenominator_;
+    std::int64_t outputSampleCount_;
+    double steepestSlope_;
+    double samplesPerFrame_;
+};
+
+#endif  // VELOCITOR_SYNCED_AUDIO_H
