@@ -398,6 +398,30 @@ TEST(SyncedAudioLength, IsTheHostsSamplesOfTheOutputFrames) {
     EXPECT_EQ(synced.AudioSamplesFromFrames(-5), -8008);
 }
 
+#if defined(__SIZEOF_INT128__)
+// The frame-to-sample count is exact over the whole 64-bit range of frames,
+// also where frames * rate * fps_denominator needs more than 64 bits.
+TEST(SyncedAudioLength, SamplesFromFramesIsExactForEveryFrameNumber) {
+    const VelocitorCore core = TypicalRequest().Build();  // 180 output frames
+    std::mt19937_64 engine(0xf4a3e5ULL);
+    const __int128 highest = kInt64Max;
+    for (int i = 0; i < 2000; ++i) {
+        const auto rate = static_cast<std::int32_t>(1 + engine() % 0x7fffffffu);
+        // Denominators for which the output's length still fits 64 bits.
+        const auto largestDenominator =
+            std::min<std::uint64_t>(0xffffffffu, static_cast<std::uint64_t>(kInt64Max / (180 * std::int64_t{rate})));
+        const auto denominator = static_cast<std::uint32_t>(1 + engine() % largestDenominator);
+        const auto numerator = static_cast<std::uint32_t>(1 + engine() % 0xffffffffu);
+        const auto frames = static_cast<std::int64_t>(engine()) >> (engine() % 64);
+        __int128 exact = static_cast<__int128>(frames) * rate * denominator / numerator;
+        exact = exact > highest ? highest : exact < -highest - 1 ? -highest - 1 : exact;
+        const SyncedAudioTimeline synced(core, rate, numerator, denominator);
+        EXPECT_EQ(synced.AudioSamplesFromFrames(frames), static_cast<std::int64_t>(exact))
+            << frames << " frames, " << rate << " Hz, " << numerator << "/" << denominator;
+    }
+}
+#endif
+
 TEST(SyncedAudioRefusals, RejectsRatesWithoutMeaning) {
     const VelocitorCore core = TypicalRequest().Build();
     struct Refused {
