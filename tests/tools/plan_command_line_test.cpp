@@ -77,6 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "velocitor-plan: --frames: At Most 1 required but received 2"},
         BadCommandLine{"CsvAndJsonBothOnStandardOutput", With(kClip, {"--csv", "-", "--json"}), kUsageError,
                        "velocitor-plan: --csv - and --json both write to standard output; give --csv a file"},
+        BadCommandLine{"RangeBackwards", With(kClip, {"--range", "20:10"}), kUsageError,
+                       "velocitor-plan: --range: expected FROM:TO in output frames with FROM <= TO, ramp-up, "
+                       "ramp-down or ramps, not 20:10"},
+        BadCommandLine{"RangeNamedWrongly", With(kClip, {"--range", "ramp"}), kUsageError,
+                       "velocitor-plan: --range: expected FROM:TO in output frames with FROM <= TO, ramp-up, "
+                       "ramp-down or ramps, not ramp"},
+        BadCommandLine{"RangePastTheRetimedClip", With(TypicalRequest(), {"--range", "170:180"}), kUsageError,
+                       "velocitor-plan: --range 170:180 lies outside the retimed clip's 180 frames, output frames 0 "
+                       "to 179"},
+        BadCommandLine{"PngAndCsvBothOnStandardOutput", With(kClip, {"--csv", "-", "--png", "-"}), kUsageError,
+                       "velocitor-plan: --csv - and --png - both write to standard output; give --csv a file"},
         // Calls the plugin refuses: the script error's words.
         BadCommandLine{"OverlappingRamps",
                        With(kClip, {"--first_frame", "48", "--last_frame", "100", "--full_multiplier", "2",

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,29 @@ TEST(PlanTable, EmptySectionsAreShownAsEmpty) {
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("Retimed clip: 188 frames, 6.273 s\n"), std::string::npos) << result.out;
+}
+
+TEST(PlanTable, ColumnsWidenSoThatLongNumbersStayApart) {
+    // Seven-digit frame numbers, ten-character seconds.
+    const ProcessResult result =
+        RunPlan({"--frames", "2000000", "--fps", "1", "--first_frame", "1234567", "--last_frame", "1999998",
+                 "--start_multiplier", "1.23456789", "--full_multiplier", "31.987654321", "--up_seconds", "0",
+                 "--down_seconds", "3"});
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    std::istringstream lines(result.out);
+    std::string line;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        for (const char* name : {"before ", "ramp up ", "full speed ", "ramp down ", "after "}) {
+            if (line.rfind(name, 0) != 0) continue;
+            ++rows;
+            std::istringstream cells(line.substr(12));
+            std::vector<std::string> values{std::istream_iterator<std::string>(cells), {}};
+            if (values.size() == 9 && values.back() == "(empty)") values.pop_back();
+            EXPECT_EQ(values.size(), 8u) << line;
+        }
+    }
+    EXPECT_EQ(rows, 5) << result.out;
 }
 
 // One surprising ramp and the note it must carry (kind and exact text).
@@ -219,6 +243,50 @@ TEST(PlanCsv, OneRowPerOutputFrameWithThePluginsVariableText) {
     EXPECT_EQ(rows[121].fields[4], "frame:177:multiplier:1.47826086956521729:section:ramp down");
     EXPECT_EQ(rows[180].fields[4], "frame:239:multiplier:1.00000000000000000:section:after");
     EXPECT_EQ(result.err, "");
+}
+
+// The output frames of the CSV rows after the header.
+std::vector<int> CsvFrames(const std::vector<std::string>& arguments) {
+    const ProcessResult result = RunPlan(With(arguments, {"--csv", "-"}));
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    std::vector<int> frames;
+    const std::vector<CsvRow> rows = ParseCsv(result.out);
+    for (std::size_t i = 1; i < rows.size(); ++i) frames.push_back(std::stoi(rows[i].fields.at(0)));
+    return frames;
+}
+
+std::vector<int> Frames(int first, int last) {
+    std::vector<int> frames;
+    for (int n = first; n <= last; ++n) frames.push_back(n);
+    return frames;
+}
+
+TEST(PlanCsv, RangeKeepsTheRowsOfItsFramesAsTheyAre) {
+    const std::vector<CsvRow> whole = ParseCsv(RunPlan(With(TypicalRequest(), {"--csv", "-"})).out);
+    const ProcessResult ranged = RunPlan(With(TypicalRequest(), {"--csv", "-", "--range", "100:110"}));
+    ASSERT_TRUE(ranged.exited && ranged.exitCode == 0) << Describe(ranged);
+    const std::vector<CsvRow> rows = ParseCsv(ranged.out);
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[0].fields, whole[0].fields);
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].fields, whole[100 + i].fields) << i;
+}
+
+TEST(PlanCsv, RampRangesCoverEachRampAndAFewFramesAround) {
+    // The typical ramps are output frames 48 to 71 and 108 to 131, five
+    // frames on each side; near enough to share one window.
+    EXPECT_EQ(CsvFrames(With(TypicalRequest(), {"--range", "ramp-up"})), Frames(43, 76));
+    EXPECT_EQ(CsvFrames(With(TypicalRequest(), {"--range", "ramp-down"})), Frames(103, 136));
+    EXPECT_EQ(CsvFrames(With(TypicalRequest(), {"--range", "ramps"})), Frames(43, 136));
+    // A 58-frame ramp gets seven frames each side; these lie far apart.
+    const std::vector<std::string> tenMinutes = {
+        "--frames",     "17982", "--fps",          "29.97", "--first_frame", "5400", "--last_frame",
+        "12600", "--full_multiplier", "4", "--up_seconds", "2", "--down_seconds", "2"};
+    std::vector<int> both = Frames(5393, 5464);
+    const std::vector<int> down = Frames(7179, 7250);
+    both.insert(both.end(), down.begin(), down.end());
+    EXPECT_EQ(CsvFrames(With(tenMinutes, {"--range", "ramps"})), both);
+    // Ramps at the clip's edges stop at its first and last output frame.
+    EXPECT_EQ(CsvFrames({"--frames", "300", "--fps", "30", "--range", "ramp-up"}).front(), 0);
 }
 
 TEST(PlanCsv, ToAFileLeavesTheTableOnStandardOutput) {

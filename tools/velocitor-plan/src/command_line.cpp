@@ -113,11 +113,28 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
 
     std::string csvPath;
     std::string svgPath;
+    std::string pngPath;
+    std::string range;
     bool json = false;
     CLI::Option* csv = app.add_option("--csv", csvPath, "write one row per output frame; - for standard output")
                            ->type_name("FILE");
     app.add_flag("--json", json, "write the table as JSON to standard output");
     CLI::Option* svg = app.add_option("--svg", svgPath, "draw the ramp as an SVG picture")->type_name("FILE");
+    CLI::Option* png = app.add_option("--png", pngPath, "draw the ramp as a PNG picture, the same as the SVG")
+                           ->type_name("FILE");
+    CLI::Option* rangeOption =
+        app.add_option("--range", range,
+                       "the output frames the plot and the CSV cover: FROM:TO, or ramp-up, ramp-down or ramps (each "
+                       "ramp with a few frames around it); the table and notes always cover the whole clip")
+            ->type_name("FROM:TO|ramp-up|ramp-down|ramps")
+            ->check(CLI::Validator(
+                [](const std::string& text) {
+                    return ParseRange(text) ? std::string{}
+                                            : "expected FROM:TO in output frames with FROM <= TO, ramp-up, "
+                                              "ramp-down or ramps, not " +
+                                                  text;
+                },
+                ""));
 
     // Left-over words are reported here, one at a time and in the user's
     // words, rather than as CLI11's list of extras.
@@ -131,8 +148,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
                                                                               : "unexpected argument " + word,
                                    CLI::ExitCodes::ExtrasError);
         }
-        if (json && csv->count() > 0 && csvPath == kStandardOutput) {
-            throw CLI::ValidationError("--csv - and --json both write to standard output; give --csv a file");
+        // Standard output carries one thing: the table, or what one option
+        // asked to write there.
+        std::vector<std::string> toStandardOutput;
+        for (auto [option, path] : {std::pair{csv, &csvPath}, std::pair{svg, &svgPath}, std::pair{png, &pngPath}}) {
+            if (option->count() > 0 && *path == kStandardOutput) toStandardOutput.push_back(option->get_name());
+        }
+        if (json) toStandardOutput.push_back("--json");
+        if (toStandardOutput.size() > 1) {
+            auto named = [](const std::string& option) { return option == "--json" ? option : option + " -"; };
+            throw CLI::ValidationError(named(toStandardOutput[0]) + " and " + named(toStandardOutput[1]) +
+                                       " both write to standard output; give " + toStandardOutput[0] + " a file");
         }
     } catch (const CLI::CallForHelp&) {
         out << app.help();
@@ -153,6 +179,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     command.arguments = arguments;
     if (csv->count() > 0) command.csvPath = csvPath;
     if (svg->count() > 0) command.svgPath = svgPath;
+    if (png->count() > 0) command.pngPath = pngPath;
+    if (rangeOption->count() > 0) command.range = *ParseRange(range);
     command.json = json;
     return {command, 0};
 }

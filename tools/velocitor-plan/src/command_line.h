@@ -8,6 +8,7 @@
 
 #include "velocitor/retime/arguments.h"
 #include "clip_description.h"
+#include "frame_range.h"
 
 namespace velocitor::plan {
 
@@ -19,6 +20,8 @@ struct PlanCommand {
     ScriptArguments arguments;
     std::optional<std::string> csvPath;
     std::optional<std::string> svgPath;
+    std::optional<std::string> pngPath;
+    RangeRequest range;  // of the CSV and the plot
     bool json = false;
 };
 

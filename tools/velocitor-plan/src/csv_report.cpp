@@ -1,16 +1,20 @@
 #include "csv_report.h"
 
-#include "velocitor/retime/frame_annotation.h"
 #include "number_text.h"
+#include "velocitor/retime/frame_annotation.h"
 
 namespace velocitor::plan {
 
-void WriteCsvReport(const RampPlan& plan, std::ostream& out) {
+void WriteCsvReport(const RampPlan& plan, const std::vector<FrameWindow>& windows, std::ostream& out) {
     out << "output_frame,source_frame,multiplier,section,variable_text\n";
-    ForEachOutputFrame(plan.ramp.core, [&](const FrameStep& step) {
-        out << step.output << ',' << step.source << ',' << RoundTrip(step.multiplier) << ','
-            << step.sectionName << ',' << FrameVariableText(step.source, step.multiplier, step.sectionName) << '\n';
-    });
+    for (const FrameWindow& window : windows) {
+        for (std::int32_t n = window.first; n <= window.last; ++n) {
+            const FrameStep step = LookUpFrame(plan.ramp.core, n);
+            out << step.output << ',' << step.source << ',' << RoundTrip(step.multiplier) << ','
+                << step.sectionName << ',' << FrameVariableText(step.source, step.multiplier, step.sectionName)
+                << '\n';
+        }
+    }
 }
 
 }  // namespace velocitor::plan

@@ -3,7 +3,9 @@
 #define VELOCITOR_PLAN_CSV_REPORT_H
 
 #include <ostream>
+#include <vector>
 
+#include "frame_range.h"
 #include "ramp_plan.h"
 
 namespace velocitor::plan {
@@ -11,7 +13,8 @@ namespace velocitor::plan {
 // Columns: output_frame, source_frame, multiplier (the shortest text that
 // reads back as the same double), section, variable_text (the plugin's
 // script-variable text). No field holds a comma or quote, so none is quoted.
-void WriteCsvReport(const RampPlan& plan, std::ostream& out);
+// One row for every output frame of the windows, in order.
+void WriteCsvReport(const RampPlan& plan, const std::vector<FrameWindow>& windows, std::ostream& out);
 
 }  // namespace velocitor::plan
 

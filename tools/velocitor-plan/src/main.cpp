@@ -1,5 +1,5 @@
 // velocitor-plan: prints the ramp a Velocitor call applies, and writes it as
-// CSV, JSON or an SVG plot, without a host.
+// CSV, JSON, an SVG or a PNG plot, without a host.
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -10,7 +10,9 @@
 
 #include "command_line.h"
 #include "csv_report.h"
+#include "frame_range.h"
 #include "json_report.h"
+#include "png_render.h"
 #include "ramp_plan.h"
 #include "svg_plot.h"
 #include "text_report.h"
@@ -21,6 +23,7 @@ using velocitor::plan::RampPlan;
 
 constexpr int kRefused = 1;
 constexpr int kCannotWrite = 1;
+constexpr int kUsageError = 2;
 constexpr int kInternalError = 3;
 
 // Writes to `path`, or to standard output for "-"; false after telling why
@@ -45,6 +48,10 @@ bool WriteOutput(const std::string& path, const std::function<void(std::ostream&
     return true;
 }
 
+bool ToStandardOutput(const std::optional<std::string>& path) {
+    return path && *path == velocitor::plan::kStandardOutput;
+}
+
 int Run(int argc, const char* const* argv) {
     const velocitor::plan::ParsedCommandLine parsed =
         velocitor::plan::ParseCommandLine(argc, argv, std::cout, std::cerr);
@@ -59,19 +66,39 @@ int Run(int argc, const char* const* argv) {
         std::cerr << "Velocitor: " << refused.what() << '\n';
         return kRefused;
     }
+    velocitor::plan::ResolvedRange range;
+    try {
+        range = velocitor::plan::ResolveRange(plan, command.range);
+    } catch (const std::out_of_range& outside) {
+        std::cerr << "velocitor-plan: " << outside.what() << "\nRun with --help for more information.\n";
+        return kUsageError;
+    }
 
-    const bool csvToStandardOutput = command.csvPath && *command.csvPath == velocitor::plan::kStandardOutput;
     if (command.json) {
         velocitor::plan::WriteJsonReport(plan, std::cout);
-    } else if (!csvToStandardOutput) {
+    } else if (!ToStandardOutput(command.csvPath) && !ToStandardOutput(command.svgPath) &&
+               !ToStandardOutput(command.pngPath)) {
         velocitor::plan::WriteTextReport(plan, std::cout);
     }
     bool written = true;
     if (command.csvPath) {
-        written &= WriteOutput(*command.csvPath, [&](std::ostream& out) { velocitor::plan::WriteCsvReport(plan, out); });
+        written &= WriteOutput(*command.csvPath, [&](std::ostream& out) {
+            velocitor::plan::WriteCsvReport(plan, range.windows, out);
+        });
     }
-    if (command.svgPath) {
-        written &= WriteOutput(*command.svgPath, [&](std::ostream& out) { velocitor::plan::WriteSvgPlot(plan, out); });
+    if (command.svgPath || command.pngPath) {
+        const std::string svg = velocitor::plan::SvgPlot(plan, range);
+        if (command.svgPath) written &= WriteOutput(*command.svgPath, [&](std::ostream& out) { out << svg; });
+        if (command.pngPath) {
+            std::string png;
+            try {
+                png = velocitor::plan::RenderPng(svg);
+            } catch (const std::runtime_error& error) {
+                std::cerr << "velocitor-plan: cannot draw " << *command.pngPath << ": " << error.what() << '\n';
+                return kCannotWrite;
+            }
+            written &= WriteOutput(*command.pngPath, [&](std::ostream& out) { out << png; });
+        }
     }
     std::cout.flush();
     return written && std::cout ? 0 : kCannotWrite;

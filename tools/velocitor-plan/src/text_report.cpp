@@ -1,5 +1,6 @@
 #include "text_report.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,23 +92,37 @@ void WriteCall(const RampPlan& plan, std::ostream& out) {
         << Frames(plan.downFrames) << "\n";
 }
 
+// The cells of one section's row, in column order.
+std::vector<std::string> SectionCells(const SectionSummary& s) {
+    if (s.frameCount == 0) return {"-", "-", "0", "-", "-", "-", "-", Fixed(0.0, 3)};
+    return {std::to_string(s.firstOutput), std::to_string(s.lastOutput), std::to_string(s.frameCount),
+            std::to_string(s.firstSource), std::to_string(s.lastSource), Fixed(s.firstMultiplier, 4),
+            Fixed(s.lastMultiplier, 4),        Fixed(s.seconds, 3)};
+}
+
 void WriteSections(const RampPlan& plan, std::ostream& out) {
+    // Columns widen for long numbers (clips of hours, far source frames),
+    // always keeping two spaces before each value.
+    std::vector<int> widths{8, 7, 7, 8, 7, 10, 9, 10};
+    for (const SectionSummary& s : plan.walk.sections) {
+        const std::vector<std::string> cells = SectionCells(s);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            widths[i] = std::max(widths[i], static_cast<int>(cells[i].size()) + 2);
+        }
+    }
     out << '\n'
-        << Padded("section", -12) << Padded("output frames", 22) << Padded("source frames", 15)
-        << Padded("multiplier", 19) << Padded("seconds", 10) << '\n'
-        << Padded("", -12) << Padded("first", 8) << Padded("last", 7) << Padded("count", 7)
-        << Padded("first", 8) << Padded("last", 7) << Padded("first", 10) << Padded("last", 9) << '\n';
+        << Padded("section", -12) << Padded("output frames", widths[0] + widths[1] + widths[2])
+        << Padded("source frames", widths[3] + widths[4]) << Padded("multiplier", widths[5] + widths[6])
+        << Padded("seconds", widths[7]) << '\n'
+        << Padded("", -12);
+    const char* subheadings[] = {"first", "last", "count", "first", "last", "first", "last"};
+    for (std::size_t i = 0; i < 7; ++i) out << Padded(subheadings[i], widths[i]);
+    out << '\n';
     for (const SectionSummary& s : plan.walk.sections) {
         out << Padded(std::string(SectionName(s.section)), -12);
-        if (s.frameCount == 0) {
-            out << Padded("-", 8) << Padded("-", 7) << Padded("0", 7) << Padded("-", 8) << Padded("-", 7)
-                << Padded("-", 10) << Padded("-", 9) << Padded(Fixed(0.0, 3), 10) << "   (empty)\n";
-            continue;
-        }
-        out << Padded(std::to_string(s.firstOutput), 8) << Padded(std::to_string(s.lastOutput), 7)
-            << Padded(std::to_string(s.frameCount), 7) << Padded(std::to_string(s.firstSource), 8)
-            << Padded(std::to_string(s.lastSource), 7) << Padded(Fixed(s.firstMultiplier, 4), 10)
-            << Padded(Fixed(s.lastMultiplier, 4), 9) << Padded(Fixed(s.seconds, 3), 10) << '\n';
+        const std::vector<std::string> cells = SectionCells(s);
+        for (std::size_t i = 0; i < cells.size(); ++i) out << Padded(cells[i], widths[i]);
+        out << (s.frameCount == 0 ? "   (empty)\n" : "\n");
     }
 }
 
