@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "frame_rate_text.h"
+#include "readme_tables.h"
 #include "velocitor/retime/parameters.h"
 
 namespace velocitor::plan {
@@ -136,6 +137,22 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
                 },
                 ""));
 
+    // Prints a README table instead of planning; like --help it needs no
+    // clip, so it ends the parse as soon as it is read.
+    std::string markdownTable;
+    app.add_option_function<std::string>(
+           "--markdown-table",
+           [&markdownTable](const std::string& name) {
+               if (name != kArgumentTable) {
+                   throw CLI::ValidationError("--markdown-table", "expected " + std::string(kArgumentTable) + ", not " + name);
+               }
+               markdownTable = name;
+               throw CLI::Success();
+           },
+           "print a table of the README, generated from the code: arguments (the script function's parameters)")
+        ->type_name("NAME")
+        ->trigger_on_parse();
+
     // Left-over words are reported here, one at a time and in the user's
     // words, rather than as CLI11's list of extras.
     app.allow_extras();
@@ -162,6 +179,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         }
     } catch (const CLI::CallForHelp&) {
         out << app.help();
+        return {std::nullopt, 0};
+    } catch (const CLI::Success&) {
+        WriteArgumentTable(out);
         return {std::nullopt, 0};
     } catch (const CLI::ParseError& error) {
         err << "velocitor-plan: " << error.what() << "\nRun with --help for more information.\n";
