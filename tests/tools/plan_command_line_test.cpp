@@ -173,6 +173,13 @@ TEST(PlanCommandLine, UnwritableOutputFileIsReportedAfterTheTable) {
     EXPECT_NE(result.out.find("Retimed clip:"), std::string::npos) << result.out;
 }
 
+TEST(PlanCommandLine, VersionPrintsTheToolAndProjectVersion) {
+    const ProcessResult result = RunPlan({"--version"});
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    EXPECT_EQ(result.out, std::string("velocitor-plan ") + VELOCITOR_VERSION + "\n");
+    EXPECT_EQ(result.err, "");
+}
+
 TEST(PlanCommandLine, HelpListsBothSpellingsOfTheScriptArguments) {
     const ProcessResult result = RunPlan({"--help"});
     ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);

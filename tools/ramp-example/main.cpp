@@ -4,7 +4,8 @@
 // at 24 fps with 48 kHz audio, ramped from frame 48 to frame 191 at double
 // speed, one second each way.
 //
-// usage: velocitor-ramp-example [--list]
+// usage: velocitor-ramp-example --version
+//        velocitor-ramp-example [--list]
 //        velocitor-ramp-example [--list] frames first last fps up_seconds down_seconds
 //                               start full end samples_per_frame
 #include <cstdint>
@@ -95,6 +96,10 @@ void PrintEveryFrame(const VelocitorCore& core) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args.front() == "--version") {
+        std::printf("velocitor-ramp-example %s\n", VELOCITOR_VERSION);
+        return 0;
+    }
     bool listFrames = false;
     if (!args.empty() && args.front() == "--list") {
         listFrames = true;
@@ -104,8 +109,8 @@ int main(int argc, char** argv) {
     if (!ParseRequest(args, r)) {
         std::fprintf(stderr,
                      "usage: %s [--list] [frames first last fps up_seconds down_seconds start full end "
-                     "samples_per_frame]\n",
-                     argv[0]);
+                     "samples_per_frame]\n       %s --version\n",
+                     argv[0], argv[0]);
         return 2;
     }
     try {

@@ -74,6 +74,8 @@ void AddScriptArgument(CLI::App& app, const std::string& name, T& target, const 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app("Shows the speed ramp a Velocitor call applies to a clip, without a host.", "velocitor-plan");
     app.footer(kFooter);
+    app.set_version_flag("--version", std::string("velocitor-plan ") + VELOCITOR_VERSION,
+                         "print the version and exit");
 
     std::int32_t frames = 0;
     std::string fps;
@@ -179,6 +181,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         }
     } catch (const CLI::CallForHelp&) {
         out << app.help();
+        return {std::nullopt, 0};
+    } catch (const CLI::CallForVersion& version) {
+        // A CLI::Success too: caught before the table's.
+        out << version.what() << '\n';
         return {std::nullopt, 0};
     } catch (const CLI::Success&) {
         WriteArgumentTable(out);
