@@ -1,9 +1,12 @@
-// Fuzzes the plugin as a script uses it: the built libvelocitor.so loaded by
-// the minimal host, called on a source clip of any properties with any
-// subset of its eight arguments, of any value and any type. Only two things
-// may come out of a call: a clip or a script error (AvisynthError). The clip
-// then serves frames, audio windows, parity and cache hints anywhere. Any
-// other exception, a sanitizer report or a leak is a finding.
+// Fuzzes the plugin as a script uses it: the built plugin loaded by the
+// minimal host, called on a source clip of any properties with any subset
+// of its eight arguments, of any value and any type. Only two things may
+// come out of a call: a clip or a script error (AvisynthError). The clip
+// then serves frames, audio windows, parity and cache hints anywhere,
+// directly or as the host serves it: behind the host's cache (which sizes
+// the audio cache the filter asks for by its bytes per sample), or with
+// KillAudio after it. Any other exception, a crash, a sanitizer report or a
+// leak is a finding.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +22,8 @@ namespace {
 
 // Larger audio windows add nothing but time per input. The test source
 // clip spends time on every channel, even of a zero-byte sample type, so
-// audio is only asked of clips with a channel count a clip can have.
+// audio is only asked of clips whose source has a channel count a clip can
+// have (the retimed clip of audio without bytes reports no channels).
 constexpr std::int64_t kMaxAudioWindow = 64;
 constexpr int kMaxBytesPerSample = 1024;
 constexpr int kMaxChannels = 64;
@@ -128,16 +132,29 @@ std::int64_t SamplePosition(FuzzInput& in, const VideoInfo& vi) {
 
 // The host hands GetAudio a buffer of count samples of all channels; the
 // vector is sized exactly so that AddressSanitizer sees any write past it.
-void RequestAudio(FuzzInput& in, const PClip& clip, const VideoInfo& vi, IScriptEnvironment* env) {
+void RequestAudio(FuzzInput& in, const PClip& clip, const VideoInfo& vi, const VideoInfo& sourceVi,
+                  IScriptEnvironment* env) {
     const int bytesPerSample = vi.BytesPerAudioSample();
-    if (bytesPerSample < 0 || bytesPerSample > kMaxBytesPerSample || vi.nchannels > kMaxChannels) return;
+    if (bytesPerSample < 0 || bytesPerSample > kMaxBytesPerSample || vi.nchannels > kMaxChannels ||
+        sourceVi.nchannels > kMaxChannels)
+        return;
     const std::int64_t start = SamplePosition(in, vi);
     const std::int64_t count = in.Bytes().ConsumeIntegralInRange<std::int64_t>(-1, kMaxAudioWindow);
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max<std::int64_t>(count, 0) * bytesPerSample));
     clip->GetAudio(buffer.data(), start, count, env);
 }
 
-void Serve(FuzzInput& in, const PClip& clip, IScriptEnvironment* env) {
+// The filter itself, the filter behind the host's cache, or that cache
+// behind KillAudio and its own cache, as in Velocitor(...).KillAudio().
+PClip AsServed(FuzzInput& in, const PClip& filter) {
+    switch (in.Bytes().ConsumeIntegralInRange(0, 2)) {
+        case 1: return minihost::Cache(filter);
+        case 2: return minihost::Cache(minihost::KillAudio(minihost::Cache(filter)));
+        default: return filter;
+    }
+}
+
+void Serve(FuzzInput& in, const PClip& clip, const VideoInfo& sourceVi, IScriptEnvironment* env) {
     const VideoInfo vi = clip->GetVideoInfo();
     auto& bytes = in.Bytes();
     for (int i = 0; i < kMaxRequests && bytes.remaining_bytes() > 0; ++i) {
@@ -147,7 +164,7 @@ void Serve(FuzzInput& in, const PClip& clip, IScriptEnvironment* env) {
                 case 1: (void)clip->SetCacheHints(in.AnyInt32(), in.AnyInt32()); break;
                 case 2:
                 case 3:
-                case 4: RequestAudio(in, clip, vi, env); break;
+                case 4: RequestAudio(in, clip, vi, sourceVi, env); break;
                 default:
                     if (!clip->GetFrame(FramePosition(in, vi), env)) {
                         std::fputs("finding: GetFrame returned no frame\n", stderr);
@@ -186,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fputs("finding: Velocitor returned something other than a clip\n", stderr);
             std::abort();
         }
-        Serve(in, result.AsClip(), env.get());
+        Serve(in, AsServed(in, result.AsClip()), source->GetVideoInfo(), env.get());
     }
     return 0;
 }

@@ -181,6 +181,13 @@ def call(enc, positional=(), named=None):
     enc.integral(2, 0, 31, 4)  # no extra argument
 
 
+DIRECT, CACHED, KILL_AUDIO_AFTER = 0, 1, 2  # how the host serves the result
+
+
+def served(enc, how):
+    enc.integral(how, 0, 2, 4)
+
+
 def requests(enc):
     enc.integral(7, 0, 7, 4)  # a frame near the last one
     enc.boolean(False)
@@ -202,8 +209,12 @@ def requests(enc):
 
 
 TYPICAL_CLIP = (240, (24, 1), 48000, 2, 2)
+NO_CHANNELS_CLIP = (240, (24, 1), 48000, 2, 0)  # BlankClip(channels=0)
 PLUGIN_CASES = [
     (TYPICAL_CLIP, (), {"first_frame": 48, "last_frame": 191, "script_variable": "ramp"}),
+    (TYPICAL_CLIP, (), {"first_frame": 48, "last_frame": 191}, CACHED),
+    (NO_CHANNELS_CLIP, (), {}, CACHED),
+    (NO_CHANNELS_CLIP, (), {"script_variable": "ramp"}, KILL_AUDIO_AFTER),
     ((300, (30000, 1001), 48000, 2, 2), (), {}),
     ((240, (24, 1), 44100, 4, 6), (10, 200, 0.5, 2.5, 1.5, 0.75, "ramp", 1.5), {}),
     ((240, (24, 1), 8000, 16, 1), (), {"full_multiplier": 2.5, "end_multiplier": 1.5, "up_seconds": 2.0}),
@@ -218,10 +229,11 @@ PLUGIN_CASES = [
 
 
 def plugin_seed(case):
-    clip_spec, positional, named = case
+    clip_spec, positional, named, how = case if len(case) == 4 else case + (DIRECT,)
     enc = Encoder()
     clip(enc, *clip_spec)
     call(enc, positional, named)
+    served(enc, how)
     requests(enc)
     return enc.data()
 

@@ -47,7 +47,7 @@ velocitor::ClipProperties PropertiesOf(const VideoInfo& vi) {
     clip.fpsNumerator = vi.fps_numerator;
     clip.fpsDenominator = vi.fps_denominator;
     clip.samplesPerFrame = vi.AudioSamplesFromFrames(1);
-    clip.hasAudio = vi.HasAudio();
+    clip.hasAudio = velocitor::HasReadableAudio(vi.audio_samples_per_second, vi.BytesPerAudioSample());
     return clip;
 }
 

@@ -44,6 +44,12 @@ Velocitor::Velocitor(PClip child, const velocitor::ResolvedRamp& ramp, IScriptEn
       hostHasFrameProperties(HostHasFrameProperties(env)) {
     vi.num_frames = core.outputFrameCount;
     vi.num_audio_samples = ramp.audioSampleCount;
+    if (vi.audio_samples_per_second != 0 && !ramp.hasAudio) {
+        // A rate without bytes to read (no channels): a clip without audio,
+        // whose bytes per sample no host code can divide by.
+        vi.audio_samples_per_second = 0;
+        vi.nchannels = 0;
+    }
 }
 
 PVideoFrame __stdcall Velocitor::GetFrame(int n, IScriptEnvironment* env) {
@@ -86,5 +92,6 @@ int __stdcall Velocitor::SetCacheHints(int cachehints, int frame_range) {
     (void)frame_range;
     velocitor::CacheTraits traits;
     traits.publishesVariable = publishVariable;
+    traits.hasReadableAudio = velocitor::HasReadableAudio(vi.audio_samples_per_second, vi.BytesPerAudioSample());
     return velocitor::AnswerCacheHint(cachehints, traits);
 }

@@ -8,10 +8,16 @@
 
 namespace minihost {
 
+// What the real cache starts its explicit audio cache with.
+constexpr int64_t kAudioCacheStartBytes = 256 * 1024;
+
 struct CacheClip::State {
     std::mutex mutex;
     std::map<int, PVideoFrame> frames;
     std::vector<std::pair<int, int>> child_answers;
+    bool child_wants_audio_cache = false;
+    std::once_flag audio_cache_sized;
+    int64_t audio_cache_samples = 0;
 };
 
 std::vector<int> CacheClip::HostQueries() {
@@ -19,7 +25,27 @@ std::vector<int> CacheClip::HostQueries() {
 }
 
 CacheClip::CacheClip(PClip child) : child_(child), state_(std::make_unique<State>()) {
-    for (int hint : HostQueries()) state_->child_answers.emplace_back(hint, child_->SetCacheHints(hint, 0));
+    for (int hint : HostQueries()) {
+        const int answer = child_->SetCacheHints(hint, 0);
+        state_->child_answers.emplace_back(hint, answer);
+        if (hint == CACHE_GETCHILD_AUDIO_MODE && answer == CACHE_AUDIO) state_->child_wants_audio_cache = true;
+    }
+}
+
+// Deliberately without a guard, as in the real cache: a child that asks for
+// an audio cache while its samples have no bytes divides by zero here, and
+// the process dies (SIGFPE) on its first request, as the real host does.
+void CacheClip::SizeAudioCache() {
+    std::call_once(state_->audio_cache_sized, [this] {
+        if (!state_->child_wants_audio_cache) return;
+        const int bytes_per_sample = child_->GetVideoInfo().BytesPerAudioSample();
+        state_->audio_cache_samples = kAudioCacheStartBytes / bytes_per_sample;
+    });
+}
+
+int64_t CacheClip::AudioCacheSamples() {
+    SizeAudioCache();
+    return state_->audio_cache_samples;
 }
 
 std::vector<std::pair<int, int>> CacheClip::ChildAnswers() const { return state_->child_answers; }
@@ -27,6 +53,7 @@ std::vector<std::pair<int, int>> CacheClip::ChildAnswers() const { return state_
 CacheClip::~CacheClip() = default;
 
 PVideoFrame __stdcall CacheClip::GetFrame(int n, IScriptEnvironment* env) {
+    SizeAudioCache();
     const int last = child_->GetVideoInfo().num_frames - 1;
     n = std::max(std::min(n, last), 0);
     {
@@ -43,6 +70,7 @@ PVideoFrame __stdcall CacheClip::GetFrame(int n, IScriptEnvironment* env) {
 bool __stdcall CacheClip::GetParity(int n) { return child_->GetParity(n); }
 
 void __stdcall CacheClip::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
+    SizeAudioCache();
     if (count <= 0) return;
     const VideoInfo& vi = child_->GetVideoInfo();
     const int64_t bytes_per_sample = vi.BytesPerAudioSample();

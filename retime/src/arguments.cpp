@@ -75,6 +75,10 @@ void RequirePlayableResult(const VelocitorCore& core, const ClipProperties& clip
 
 }  // namespace
 
+bool HasReadableAudio(std::int64_t samplesPerSecond, std::int64_t bytesPerAudioSample) {
+    return samplesPerSecond != 0 && bytesPerAudioSample > 0;
+}
+
 ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments& arguments) {
     RequireFrames(clip);
     RequireFrameRateDenominator(clip);
@@ -105,6 +109,7 @@ ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments&
                               static_cast<double>(ramp.framesPerSecond), ramp.upSeconds, ramp.downSeconds,
                               ramp.startMultiplier, ramp.fullMultiplier, ramp.endMultiplier, clip.samplesPerFrame);
     RequirePlayableResult(ramp.core, clip);
+    ramp.hasAudio = clip.hasAudio;
     ramp.audioSampleCount = clip.hasAudio ? ramp.core.outputSampleCount : 0;
     return ramp;
 }

@@ -5,7 +5,7 @@ namespace velocitor {
 int AnswerCacheHint(int hint, const CacheTraits& traits) {
     switch (hint) {
         case cache_hint::kGetChildAudioMode:
-            return cache_hint::kAudio;
+            return traits.hasReadableAudio ? cache_hint::kAudio : 0;
         case cache_hint::kGetChildCost:
             return cache_hint::kCostLow;
         case cache_hint::kGetChildThreadMode:

@@ -164,4 +164,94 @@ TEST_F(CacheClipTest, EmptyAudioRequestsReturnAtOnce) {
     EXPECT_TRUE(filter.recorder->AudioRequests().empty());
 }
 
+// A filter that asks its cache for an audio cache, over a source of the
+// given properties.
+class AskingForAudioCache final : public IClip {
+public:
+    explicit AskingForAudioCache(const SourceClipSpec& clipSpec)
+        : source_(minihost::MakeSourceClip(clipSpec)), vi_(minihost::SourceVideoInfo(clipSpec)) {}
+    PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override { return source_->GetFrame(n, env); }
+    bool __stdcall GetParity(int n) override { return source_->GetParity(n); }
+    void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override {
+        source_->GetAudio(buf, start, count, env);
+    }
+    int __stdcall SetCacheHints(int hint, int) override { return hint == CACHE_GETCHILD_AUDIO_MODE ? CACHE_AUDIO : 0; }
+    const VideoInfo& __stdcall GetVideoInfo() override { return vi_; }
+
+private:
+    PClip source_;
+    VideoInfo vi_;
+};
+
+SourceClipSpec WithAudio(int sampleType, int channels) {
+    SourceClipSpec clipSpec = TenFramesWithAudio();
+    clipSpec.sample_type = sampleType;
+    clipSpec.nchannels = channels;
+    return clipSpec;
+}
+
+TEST(CacheClipAudioCache, StartsWith256KiBOfTheChildsSamples) {
+    struct Case {
+        SourceClipSpec clipSpec;
+        int64_t samples;
+    };
+    const Case cases[] = {
+        {WithAudio(SAMPLE_INT16, 2), 65536},
+        {WithAudio(SAMPLE_INT24, 6), 14563},  // 262144 / 18, truncated
+        {WithAudio(SAMPLE_FLOAT, 1), 65536},
+    };
+    for (const Case& c : cases) {
+        auto* cache = new minihost::CacheClip(PClip(new AskingForAudioCache(c.clipSpec)));
+        const PClip holder(cache);
+        EXPECT_EQ(c.samples, cache->AudioCacheSamples());
+    }
+}
+
+TEST(CacheClipAudioCache, AChildAskingForNoneGetsNone) {
+    auto* cache = new minihost::CacheClip(minihost::MakeSourceClip(WithAudio(SAMPLE_INT16, 0)));
+    const PClip holder(cache);
+    EXPECT_NE(nullptr, holder->GetFrame(0, nullptr));
+    EXPECT_EQ(0, cache->AudioCacheSamples());
+}
+
+// Audio with a rate but no channels has samples of 0 bytes; the real host
+// dies dividing by them, on the first request, frame or audio.
+TEST(CacheClipAudioCacheDeathTest, AnAudioCacheOfZeroByteSamplesKillsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SourceClipSpec noChannels = WithAudio(SAMPLE_INT16, 0);
+    ASSERT_EQ(0, minihost::SourceVideoInfo(noChannels).BytesPerAudioSample());
+    EXPECT_DEATH(
+        {
+            const PClip cache = minihost::Cache(PClip(new AskingForAudioCache(noChannels)));
+            cache->GetFrame(0, nullptr);
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            const PClip cache = minihost::Cache(PClip(new AskingForAudioCache(noChannels)));
+            cache->GetAudio(nullptr, 0, 0, nullptr);
+        },
+        "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KillAudioClip, KeepsTheFramesAndRemovesTheAudio) {
+    const SourceClipSpec clipSpec = TenFramesWithAudio();
+    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(clipSpec));
+    const PClip silent = minihost::KillAudio(source.clip);
+    const VideoInfo& vi = silent->GetVideoInfo();
+    EXPECT_FALSE(vi.HasAudio());
+    EXPECT_EQ(0, vi.num_audio_samples);
+    EXPECT_EQ(clipSpec.num_frames, vi.num_frames);
+    EXPECT_EQ(7, minihost::FrameNumberOf(silent->GetFrame(7, nullptr)));
+    std::vector<uint8_t> buffer(16, 0xEE);
+    silent->GetAudio(buffer.data(), 0, 4, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(16, 0xEE), buffer);
+    EXPECT_EQ(std::vector<int>{7}, source.recorder->FrameRequests());
+    EXPECT_TRUE(source.recorder->AudioRequests().empty());
+}
+
 }  // namespace

@@ -124,14 +124,15 @@ INSTANTIATE_TEST_SUITE_P(SampleTypes, AudioThroughPlugin, testing::Values(
     [](const testing::TestParamInfo<AudioFormat>& info) { return info.param.name; });
 // clang-format on
 
-// Audio without channels has samples of no bytes: nothing is written.
+// Audio without channels has samples of no bytes: the retimed clip reports
+// no audio, and nothing is written.
 TEST(AudioEdges, ZeroChannelsWriteNothing) {
     plugintest::LoadedPlugin plugin;
     minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
     clipSpec.nchannels = 0;
     const PClip retimed = plugintest::CallVelocitor(*plugin.env, minihost::MakeSourceClip(clipSpec),
                                                     plugintest::TypicalArguments(nullptr));
-    EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 360000);
+    EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 0);
     GuardedBuffer buffer(0);
     retimed->GetAudio(buffer.data(), 143990, 100, plugin.env.get());
     EXPECT_TRUE(buffer.GuardsIntact());

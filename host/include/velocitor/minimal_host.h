@@ -286,7 +286,11 @@ Recorded Record(PClip child);
 // audio are not widened as the real cache widens them.
 //
 // Like the real host wrapping a new filter, it asks the child once, when
-// made, the hints of HostQueries() in that order and keeps the answers.
+// made, the hints of HostQueries() in that order and keeps the answers. A
+// child answering CACHE_GETCHILD_AUDIO_MODE with CACHE_AUDIO gets an audio
+// cache, sized on the first frame or audio request by dividing 256 KiB by
+// the child's BytesPerAudioSample() as the real cache does, without a guard:
+// for samples of 0 bytes that request kills the process with SIGFPE.
 class CacheClip final : public IClip {
 public:
     explicit CacheClip(PClip child);
@@ -296,6 +300,9 @@ public:
     static std::vector<int> HostQueries();
     // The child's answer to each of HostQueries(), as (hint, answer).
     std::vector<std::pair<int, int>> ChildAnswers() const;
+    // Samples the audio cache starts with (sizing it now if no request has
+    // yet); 0 when the child asked for none.
+    int64_t AudioCacheSamples();
 
     PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override;
     bool __stdcall GetParity(int n) override;
@@ -305,12 +312,21 @@ public:
     ~CacheClip() override;
 
 private:
+    void SizeAudioCache();
+
     struct State;
     PClip child_;
     std::unique_ptr<State> state_;
 };
 
 PClip Cache(PClip child);
+
+// ---- KillAudio -----------------------------------------------------------
+
+// The host's KillAudio after `child`: the same frames and parity, an audio
+// rate and length of 0, GetAudio writing nothing and asking nothing of the
+// child, every cache hint answered 0. Wrap it in Cache as the host does.
+PClip KillAudio(PClip child);
 
 }  // namespace minihost
 

@@ -19,6 +19,12 @@
 
 namespace velocitor {
 
+// Whether a clip's audio can be read, and so retimed and cached: it has a
+// rate and samples of at least one byte. A clip with a rate but no channels
+// (BlankClip(channels=0)) has none; the host's audio cache divides by the
+// bytes per sample, so a glue asks it for audio caching only where this holds.
+bool HasReadableAudio(std::int64_t samplesPerSecond, std::int64_t bytesPerAudioSample);
+
 // What the ramp needs to know about the script's clip.
 struct ClipProperties {
     std::int32_t frameCount = 0;
@@ -27,6 +33,8 @@ struct ClipProperties {
     // Audio samples per video frame as the host computes them
     // (AudioSamplesFromFrames(1)); 0 for a clip without audio.
     std::int64_t samplesPerFrame = 0;
+    // The clip has audio that can be read (HasReadableAudio). Audio that
+    // cannot is no audio: the retimed clip reports none.
     bool hasAudio = false;
 };
 
@@ -56,6 +64,8 @@ struct ResolvedRamp {
     std::uint32_t framesPerSecond = 0;  // integer quotient: 29 for 30000/1001
     std::string scriptVariable;
     VelocitorCore core;
+    // The retimed clip carries audio: the clip's hasAudio.
+    bool hasAudio = false;
     // The retimed clip's audio length: the core's sample count for a clip
     // with audio, 0 for one without (the core's count of an empty sample
     // timeline is not an audio length).

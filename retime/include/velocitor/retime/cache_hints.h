@@ -25,6 +25,10 @@ inline constexpr int kMtNice = 1;
 struct CacheTraits {
     // The filter sets a script variable for every frame it delivers.
     bool publishesVariable = false;
+    // The filter's own clip has audio that can be read (HasReadableAudio of
+    // its rate and bytes per sample). Only then is an audio cache asked for:
+    // the host's divides by the bytes per sample.
+    bool hasReadableAudio = false;
 };
 
 // The answer to `hint`; 0 for every query the filter has no answer to.
