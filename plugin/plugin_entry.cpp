@@ -48,6 +48,7 @@ velocitor::ClipProperties PropertiesOf(const VideoInfo& vi) {
     clip.fpsDenominator = vi.fps_denominator;
     clip.samplesPerFrame = vi.AudioSamplesFromFrames(1);
     clip.hasAudio = velocitor::HasReadableAudio(vi.audio_samples_per_second, vi.BytesPerAudioSample());
+    clip.audioRate = vi.audio_samples_per_second;
     return clip;
 }
 

@@ -39,10 +39,10 @@ Velocitor::Velocitor(PClip child, const velocitor::ResolvedRamp& ramp, IScriptEn
     : GenericVideoFilter(child),
       scriptVariable(ramp.scriptVariable),
       publishVariable(!scriptVariable.empty()),
-      core(ramp.core),
+      ramp(ramp),
       savedVariableName(publishVariable ? env->SaveString(scriptVariable.c_str(), -1) : nullptr),
       hostHasFrameProperties(HostHasFrameProperties(env)) {
-    vi.num_frames = core.outputFrameCount;
+    vi.num_frames = ramp.core.outputFrameCount;
     vi.num_audio_samples = ramp.audioSampleCount;
     if (vi.audio_samples_per_second != 0 && !ramp.hasAudio) {
         // A rate without bytes to read (no channels): a clip without audio,
@@ -53,7 +53,7 @@ Velocitor::Velocitor(PClip child, const velocitor::ResolvedRamp& ramp, IScriptEn
 }
 
 PVideoFrame __stdcall Velocitor::GetFrame(int n, IScriptEnvironment* env) {
-    const auto [sourceFrame, multiplier, section] = core.GetAdjustedFrameProperties(n);
+    const auto [sourceFrame, multiplier, section] = ramp.core.GetAdjustedFrameProperties(n);
     // Set before the child runs, so whatever the child's frame request
     // triggers already sees this frame's text.
     if (publishVariable) PublishVariable(sourceFrame, multiplier, section, env);
@@ -82,7 +82,7 @@ void Velocitor::SetFrameProperties(PVideoFrame& frame, int sourceFrame, double m
 
 void __stdcall Velocitor::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
     if (count <= 0) return;
-    velocitor::RemapAudio(core, vi.BytesPerAudioSample(), buf, start, count,
+    velocitor::RemapAudio(ramp, vi.BytesPerAudioSample(), buf, start, count,
                           [this, env](void* source, std::int64_t sourceStart, std::int64_t sourceCount) {
                               child->GetAudio(source, sourceStart, sourceCount, env);
                           });

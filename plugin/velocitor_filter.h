@@ -29,7 +29,9 @@ private:
 
     std::string scriptVariable;
     bool publishVariable;
-    VelocitorCore core;
+    // The resolved call: the core for the frames, and the timeline the
+    // audio follows.
+    velocitor::ResolvedRamp ramp;
     // The host keys its variable table by the first name pointer it gets and
     // keeps it for the environment's life, longer than this filter lives: the
     // name handed to SetVar is this copy in host-owned storage.

@@ -366,10 +366,10 @@ SyncedAudioTimeline::SyncedAudioTimeline(const VelocitorCore& core, std::int32_t
     // divides; a length whose product does not fit has no host value.
     const std::int64_t perFrame = std::int64_t{core.outputFrameCount} * rate_;
     if (MulOverflows<std::int64_t>(perFrame, fpsDenominator_))
-        Refuse("The synced audio's length does not fit 64 bits: " + std::to_string(core.outputFrameCount) +
-               " output frames at " + std::to_string(audioRate) + " samples per second and a frame rate of " +
+        Refuse("The synced audio would be longer than 64-bit sample numbers hold (" +
+               std::to_string(core.outputFrameCount) + " output frames at " + std::to_string(audioRate) + " Hz and " +
                std::to_string(fpsNumerator) + "/" + std::to_string(fpsDenominator) +
-               " give more than 2^63 - 1 in the host's product frames * rate * fps_denominator");
+               " fps): fix the clip's frame rate or audio rate first");
     outputSampleCount_ = perFrame * fpsDenominator_ / fpsNumerator_;
 
     // rate * fps_denominator < 2^31 * 2^32 fits 64 bits.

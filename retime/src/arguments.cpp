@@ -110,7 +110,15 @@ ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments&
                               ramp.startMultiplier, ramp.fullMultiplier, ramp.endMultiplier, clip.samplesPerFrame);
     RequirePlayableResult(ramp.core, clip);
     ramp.hasAudio = clip.hasAudio;
-    ramp.audioSampleCount = clip.hasAudio ? ramp.core.outputSampleCount : 0;
+    ramp.syncAudio = arguments.syncAudio.value_or(false);
+    if (ramp.syncAudio) {
+        // A clip without audio has no samples to follow the picture with.
+        if (clip.hasAudio)
+            ramp.syncedAudio = SyncedAudioTimeline(ramp.core, clip.audioRate, clip.fpsNumerator, clip.fpsDenominator);
+        ramp.audioSampleCount = ramp.syncedAudio.OutputSampleCount();
+    } else {
+        ramp.audioSampleCount = clip.hasAudio ? ramp.core.outputSampleCount : 0;
+    }
     return ramp;
 }
 

@@ -23,6 +23,7 @@
 #include "rounded_quadratic.h"
 #include "sample_pickers.h"
 #include "sample_walk.h"
+#include "synced_walk.h"
 
 namespace velocitor {
 namespace {
@@ -136,14 +137,15 @@ std::int64_t Representable(std::int64_t start, std::int64_t offset, std::int64_t
 
 // Source positions of output samples start + offset .. start + offset +
 // count - 1, and their order. Output positions beyond INT64_MAX have no
-// number of their own; they are looked up as INT64_MAX, as the core
-// saturates its own results.
-SampleWalk::Order LookUp(const SampleWalk& walk, const VelocitorCore& core, std::int64_t start, std::int64_t offset,
-            std::int64_t count, std::int64_t* positions) {
+// number of their own; they are looked up as INT64_MAX, as the lookups
+// saturate their own results.
+template <typename Walk>
+SampleWalk::Order LookUp(const Walk& walk, std::int64_t start, std::int64_t offset, std::int64_t count,
+                         std::int64_t* positions) {
     const std::int64_t representable = Representable(start, offset, count);
     if (representable == count) return walk.Fill(start + offset, count, positions);
     if (representable > 0) walk.Fill(start + offset, representable, positions);
-    std::fill(positions + representable, positions + count, core.GetAdjustedSampleNumber(INT64_MAX));
+    std::fill(positions + representable, positions + count, walk.SourceSample(INT64_MAX));
     return SampleWalk::Order::Unknown;
 }
 
@@ -188,7 +190,8 @@ struct RampCopy {
 // Samples the lanes cannot vouch for (a batch's remainder, or a run of
 // kQuadraticRetry holding a value next to a half) get their positions from
 // the walk instead.
-void CopyRamp(const SampleWalk& walk, const SampleWalk::Ramp& ramp, std::int64_t n, unsigned char* target,
+template <typename Walk>
+void CopyRamp(const Walk& walk, const SampleWalk::Ramp& ramp, std::int64_t n, unsigned char* target,
               const RampCopy& with) {
     for (std::int64_t copied = 0; copied < ramp.length;) {
         const std::int64_t first = n + copied;
@@ -236,8 +239,13 @@ std::size_t RemapAudioScratchBytes(int bytesPerSample, std::int64_t count) {
            lookAhead * sizeof(std::int64_t);
 }
 
-void RemapAudio(const VelocitorCore& core, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
-                const AudioSourceReader& read) {
+namespace {
+
+// The routine for either timeline: Walk is SampleWalk (the core's own sample
+// timeline) or SyncedWalk (the picture's).
+template <typename Walk>
+void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
+               const AudioSourceReader& read) {
     if (count <= 0) return;
     const std::size_t width = WidthOf(bytesPerSample);
     const std::int64_t lookAhead = std::min(count, kRemapLookAhead);
@@ -254,7 +262,6 @@ void RemapAudio(const VelocitorCore& core, int bytesPerSample, void* buffer, std
     const detail::Picker pick = detail::PickerFor(width);
     const detail::StridePicker pickStride = detail::StridePickerFor(width);
     const detail::RampCopier copyRamp = width > 0 ? detail::RampCopierFor(width) : nullptr;
-    const SampleWalk walk(core);
     auto* const out = static_cast<unsigned char*>(buffer);
 
     for (std::int64_t done = 0; done < count;) {
@@ -283,7 +290,7 @@ void RemapAudio(const VelocitorCore& core, int bytesPerSample, void* buffer, std
         // it is copied as one.
         const std::int64_t section = representable > 0 ? walk.PieceLength(start + done) : count - done;
         const std::int64_t block = std::min({lookAhead, count - done, section});
-        const SampleWalk::Order order = LookUp(walk, core, start, done, block, positions);
+        const SampleWalk::Order order = LookUp(walk, start, done, block, positions);
         for (std::int64_t served = 0; served < block;) {
             const Run run = NextRun(order, positions + served, block - served, capacity);
             unsigned char* const target = out + static_cast<std::size_t>(done + served) * width;
@@ -297,6 +304,31 @@ void RemapAudio(const VelocitorCore& core, int bytesPerSample, void* buffer, std
         }
         done += block;
     }
+}
+
+}  // namespace
+
+void RemapAudio(const VelocitorCore& core, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
+                const AudioSourceReader& read) {
+    RemapWith(SampleWalk(core), bytesPerSample, buffer, start, count, read);
+}
+
+void RemapAudio(const SyncedAudioTimeline& timeline, int bytesPerSample, void* buffer, std::int64_t start,
+                std::int64_t count, const AudioSourceReader& read) {
+    RemapWith(SyncedWalk(timeline), bytesPerSample, buffer, start, count, read);
+}
+
+void RemapAudio(const ResolvedRamp& ramp, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
+                const AudioSourceReader& read) {
+    if (ramp.syncAudio) {
+        RemapAudio(ramp.syncedAudio, bytesPerSample, buffer, start, count, read);
+    } else {
+        RemapAudio(ramp.core, bytesPerSample, buffer, start, count, read);
+    }
+}
+
+std::int64_t AudioSourceSample(const ResolvedRamp& ramp, std::int64_t s) {
+    return ramp.syncAudio ? ramp.syncedAudio.GetAdjustedSampleNumber(s) : ramp.core.GetAdjustedSampleNumber(s);
 }
 
 }  // namespace velocitor

@@ -95,6 +95,9 @@ public:
         return {count, ramp.quadratic};
     }
 
+    // The core's lookup itself, for positions the walk has no number for.
+    std::int64_t SourceSample(std::int64_t s) const { return core_.GetAdjustedSampleNumber(s); }
+
     // Number of output positions from n on that lie in n's section (the
     // pieces Fill computes in one go).
     std::int64_t PieceLength(std::int64_t n) const { return RunLength(n); }

@@ -17,30 +17,6 @@
 namespace velocitor::testing {
 namespace {
 
-struct SampleFormat {
-    const char* type;
-    int bytesPerChannel;
-    int channels;
-    int BytesPerSample() const { return bytesPerChannel * channels; }
-};
-
-std::ostream& operator<<(std::ostream& out, const SampleFormat& f) {
-    return out << f.type << " x " << f.channels << " channels";
-}
-
-std::vector<SampleFormat> AllFormats() {
-    struct Type {
-        const char* name;
-        int bytes;
-    };
-    const Type types[] = {{"int8", 1}, {"int16", 2}, {"int24", 3}, {"int32", 4}, {"float", 4}};
-    std::vector<SampleFormat> formats;
-    for (const Type& type : types) {
-        for (int channels = 0; channels <= 8; ++channels) formats.push_back({type.name, type.bytes, channels});
-    }
-    return formats;
-}
-
 std::vector<unsigned char> Remapped(bool batched, const VelocitorCore& core, int bytesPerSample, const Window& w,
                                     unsigned char fill, bool& guardsIntact) {
     const auto width = static_cast<std::size_t>(bytesPerSample);

@@ -122,6 +122,148 @@ TEST_P(PluginGetAudio, MatchesPerSampleRoutineOverTheSameChild) {
 INSTANTIATE_TEST_SUITE_P(SampleTypes, PluginGetAudio, ::testing::ValuesIn(PluginAudioCases()),
                          [](const ::testing::TestParamInfo<PluginAudioCase>& info) { return info.param.name; });
 
+// sync_audio=true: the same comparison against the per-sample routine on the
+// synced timeline, at frame and audio rates whose samples per frame are not
+// whole, and the audio lasts exactly as long as the picture.
+struct PluginSyncedCase {
+    const char* name;
+    int sampleType;
+    int channels;
+    SyncedConfig synced;
+};
+
+std::ostream& operator<<(std::ostream& out, const PluginSyncedCase& c) { return out << c.name; }
+
+std::vector<PluginSyncedCase> PluginSyncedCases() {
+    std::vector<PluginSyncedCase> cases;
+    for (const SyncedConfig& synced : SyncedAudioConfigurations()) {
+        if (synced.name == "typical request") {
+            cases.push_back({"int16_stereo_typical", SAMPLE_INT16, 2, synced});
+            cases.push_back({"float_6ch_typical", SAMPLE_FLOAT, 6, synced});
+            cases.push_back({"int16_no_channels_typical", SAMPLE_INT16, 0, synced});
+        } else if (synced.name == "defaults on 300 frames at 29.97") {
+            cases.push_back({"int24_stereo_ntsc", SAMPLE_INT24, 2, synced});
+        } else if (synced.name == "fractional speeds at 23.976, 44.1 kHz") {
+            cases.push_back({"int32_mono_fractional_speeds", SAMPLE_INT32, 1, synced});
+        } else if (synced.name == "end speed 0.4 at 59.94") {
+            cases.push_back({"int8_5ch_standing_still", SAMPLE_INT8, 5, synced});
+        }
+    }
+    return cases;
+}
+
+minihost::SourceClipSpec SyncedSourceSpec(const PluginSyncedCase& c) {
+    minihost::SourceClipSpec clipSpec;
+    clipSpec.num_frames = c.synced.config.inputFrameCount;
+    clipSpec.fps_numerator = c.synced.fpsNumerator;
+    clipSpec.fps_denominator = c.synced.fpsDenominator;
+    clipSpec.audio_samples_per_second = c.synced.rate;
+    clipSpec.sample_type = c.sampleType;
+    clipSpec.nchannels = c.channels;
+    return clipSpec;
+}
+
+class PluginSyncedAudio : public ::testing::TestWithParam<PluginSyncedCase> {
+protected:
+    void SetUp() override { env_->LoadPlugin(kPluginPath); }
+
+    PClip Retime(const PClip& child, const RampConfig& r, bool sync) {
+        return env_
+            ->Call("Velocitor", {AVSValue(child)},
+                   {{"first_frame", AVSValue(r.firstFrame)},
+                    {"last_frame", AVSValue(r.lastFrame)},
+                    {"up_seconds", AVSValue(r.upSeconds)},
+                    {"down_seconds", AVSValue(r.downSeconds)},
+                    {"start_multiplier", AVSValue(r.startMultiplier)},
+                    {"full_multiplier", AVSValue(r.fullMultiplier)},
+                    {"end_multiplier", AVSValue(r.endMultiplier)},
+                    {"sync_audio", AVSValue(sync)}})
+            .AsClip();
+    }
+
+    // Declared first: destroyed last, after every clip the plugin made.
+    std::unique_ptr<minihost::Environment> env_ = std::make_unique<minihost::Environment>();
+};
+
+TEST_P(PluginSyncedAudio, MatchesPerSampleRoutineAndLastsAsLongAsThePicture) {
+    const PluginSyncedCase& c = GetParam();
+    const VelocitorCore core = c.synced.config.Build();
+    const SyncedAudioTimeline synced = c.synced.Build(core);
+    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(SyncedSourceSpec(c)));
+    const PClip retimed = Retime(source.clip, c.synced.config, true);
+    const VideoInfo& vi = retimed->GetVideoInfo();
+    ASSERT_EQ(vi.num_frames, core.outputFrameCount);
+    // The host's own count of the output's frames.
+    EXPECT_EQ(vi.num_audio_samples, vi.AudioSamplesFromFrames(vi.num_frames));
+    EXPECT_EQ(vi.num_audio_samples, synced.OutputSampleCount());
+    const int bytesPerSample = vi.BytesPerAudioSample();
+    const auto width = static_cast<std::size_t>(bytesPerSample);
+    IScriptEnvironment* env = env_.get();
+
+    for (const Window& w : SyncedAudioWindows(core, synced, 40000)) {
+        SCOPED_TRACE(::testing::PrintToString(w));
+        const std::size_t bytes = w.count > 0 ? static_cast<std::size_t>(w.count) * width : 0;
+        GuardedBuffer expected(bytes, 0x11);
+        reference::RemapAudioPerSample(synced, bytesPerSample, expected.data(), w.start, w.count,
+                                       [&](void* buffer, std::int64_t start, std::int64_t count) {
+                                           source.clip->GetAudio(buffer, start, count, env);
+                                       });
+        source.recorder->Clear();
+        GuardedBuffer actual(bytes, 0xEE);
+        retimed->GetAudio(actual.data(), w.start, w.count, env);
+        ASSERT_TRUE(actual.GuardsIntact()) << "GetAudio wrote outside the requested samples";
+        ASSERT_EQ(actual.Contents(), expected.Contents());
+        for (const minihost::AudioRequest& r : source.recorder->AudioRequests()) {
+            ASSERT_GE(r.count, 1);
+            ASSERT_LE(r.count, RemapAudioMaxRequestSamples(bytesPerSample));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleTypes, PluginSyncedAudio, ::testing::ValuesIn(PluginSyncedCases()),
+                         [](const ::testing::TestParamInfo<PluginSyncedCase>& info) { return info.param.name; });
+
+// Behind the host's cache, output samples whose source lies past the source's
+// audio are silence; the others are the synced timeline's source samples.
+TEST(PluginSyncedAudioEnd, SamplesPastTheSourceAreSilence) {
+    auto env = std::make_unique<minihost::Environment>();
+    env->LoadPlugin(kPluginPath);
+    // The end speed 1.5 takes the last output frame one past the source's end.
+    const SyncedConfig c = MakeSyncedConfig("past the end", 240, 0, 191, 1.0, 1.0, 1.0, 2.0, 1.5, 48000, 24, 1);
+    const PluginSyncedCase spec{"int16 stereo", SAMPLE_INT16, 2, c};
+    const minihost::SourceClipSpec clipSpec = SyncedSourceSpec(spec);
+    const PClip child = minihost::Cache(minihost::MakeSourceClip(clipSpec));
+    const PClip retimed = env->Call("Velocitor", {AVSValue(child)},
+                                    {{"first_frame", AVSValue(0)},
+                                     {"last_frame", AVSValue(191)},
+                                     {"up_seconds", AVSValue(1)},
+                                     {"down_seconds", AVSValue(1)},
+                                     {"full_multiplier", AVSValue(2)},
+                                     {"end_multiplier", AVSValue(1.5)},
+                                     {"sync_audio", AVSValue(true)}})
+                              .AsClip();
+    const VelocitorCore core = c.config.Build();
+    const SyncedAudioTimeline synced = c.Build(core);
+    const std::int64_t sourceEnd = child->GetVideoInfo().num_audio_samples;
+    const std::int64_t count = 6000;
+    const std::int64_t start = retimed->GetVideoInfo().num_audio_samples - count;
+    ASSERT_GE(synced.GetAdjustedSampleNumber(start + count - 1), sourceEnd) << "the fixture must reach past the end";
+    std::vector<unsigned char> out(static_cast<std::size_t>(count) * 4, 0xEE);
+    retimed->GetAudio(out.data(), start, count, env.get());
+    int silent = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t sourceSample = synced.GetAdjustedSampleNumber(start + i);
+        const std::vector<unsigned char> got(out.begin() + i * 4, out.begin() + (i + 1) * 4);
+        if (sourceSample >= sourceEnd) {
+            ASSERT_EQ(got, std::vector<unsigned char>(4, 0)) << "output sample " << start + i;
+            ++silent;
+        } else {
+            ASSERT_EQ(got, minihost::ExpectedSample(clipSpec, sourceSample)) << "output sample " << start + i;
+        }
+    }
+    EXPECT_GT(silent, 0);
+}
+
 // A source that fails: the host's error reaches the caller of GetAudio.
 class FailingAudioClip final : public IClip {
 public:

@@ -1,6 +1,8 @@
 // What the retimed clip answers besides frames: its properties, the host's
 // cache-hint queries and field parity.
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,6 +48,29 @@ TEST_F(ClipInterface, ClipWithoutAudioKeepsNoAudio) {
         EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 0);
         EXPECT_GE(retimed->GetVideoInfo().num_frames, 1);
     }
+}
+
+// With sync_audio=true the audio lasts exactly as long as the video: the
+// host's samples of the output's frames (188 frames at 30000/1001 and 48 kHz
+// are 301100 samples), where the default timeline gives its own count.
+TEST_F(ClipInterface, SyncedAudioLastsAsLongAsThePicture) {
+    const PClip source = minihost::MakeSourceClip(plugintest::ClipSpec(300, 30000, 1001, 48000));
+    const auto lengthWith = [&](const plugintest::Arguments& arguments) {
+        const PClip retimed = plugintest::CallVelocitor(*plugin_.env, source, arguments);
+        const VideoInfo& vi = retimed->GetVideoInfo();
+        EXPECT_EQ(vi.num_frames, 188);
+        return std::make_pair(vi.num_audio_samples, vi.AudioSamplesFromFrames(vi.num_frames));
+    };
+    EXPECT_EQ(lengthWith({{"sync_audio", AVSValue(true)}}), std::make_pair(std::int64_t{301100}, std::int64_t{301100}));
+    EXPECT_EQ(lengthWith({}).first, 300188);
+    EXPECT_EQ(lengthWith({{"sync_audio", AVSValue(false)}}).first, 300188);
+}
+
+TEST_F(ClipInterface, ClipWithoutAudioKeepsNoAudioWithSyncedAudio) {
+    const PClip source = minihost::MakeSourceClip(plugintest::ClipSpec(240, 24, 1, 0));
+    const PClip retimed = plugintest::CallVelocitor(*plugin_.env, source, {{"sync_audio", AVSValue(true)}});
+    EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 0);
+    EXPECT_FALSE(retimed->GetVideoInfo().HasAudio());
 }
 
 struct HintCase {

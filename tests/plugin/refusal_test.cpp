@@ -132,7 +132,8 @@ TEST(Refusals, WrongArgumentTypeRejectedByTheHost) {
     const PClip source = minihost::MakeSourceClip(plugintest::TypicalClip());
     for (const Arguments& arguments : {Arguments{{"first_frame", AVSValue("48")}},
                                        Arguments{{"first_frame", AVSValue(48.5)}},
-                                       Arguments{{"script_variable", AVSValue(1)}}}) {
+                                       Arguments{{"script_variable", AVSValue(1)}},
+                                       Arguments{{"sync_audio", AVSValue(1)}}}) {
         const std::string message = plugintest::RefusalOf(*plugin.env, source, arguments);
         EXPECT_NE(message.find("Velocitor"), std::string::npos) << message;
         EXPECT_EQ(message.rfind("Velocitor: ", 0), std::string::npos) << "refused by the plugin: " << message;

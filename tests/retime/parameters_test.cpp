@@ -24,7 +24,7 @@ using velocitor::ScriptArguments;
 TEST(ParameterString, IsTheSignatureScriptsAreCheckedAgainst) {
     EXPECT_STREQ(ParameterString(),
                  "c[first_frame]i[last_frame]i[start_multiplier]f[full_multiplier]f[up_seconds]f[down_seconds]f"
-                 "[script_variable]s[end_multiplier]f");
+                 "[script_variable]s[end_multiplier]f[sync_audio]b");
 }
 
 TEST(ParameterString, KeepsOneStorageForTheHostToHold) {
@@ -63,7 +63,8 @@ TEST(ReadScriptArguments, PutsEachGivenArgumentIntoItsOwnField) {
                              {5, 1.25},
                              {6, 0.75},
                              {7, std::string("ramp")},
-                             {8, 1.5}});
+                             {8, 1.5},
+                             {9, true}});
     const ScriptArguments arguments = ReadScriptArguments(call);
     EXPECT_EQ(arguments.firstFrame, 48);
     EXPECT_EQ(arguments.lastFrame, 191);
@@ -73,6 +74,7 @@ TEST(ReadScriptArguments, PutsEachGivenArgumentIntoItsOwnField) {
     EXPECT_EQ(arguments.downSeconds, 0.75);
     EXPECT_EQ(arguments.scriptVariable, "ramp");
     EXPECT_EQ(arguments.endMultiplier, 1.5);
+    EXPECT_EQ(arguments.syncAudio, true);
 }
 
 TEST(ReadScriptArguments, LeavesOutWhatTheCallLeftOutAndAsksNothingOfIt) {
@@ -86,6 +88,7 @@ TEST(ReadScriptArguments, LeavesOutWhatTheCallLeftOutAndAsksNothingOfIt) {
     EXPECT_FALSE(arguments.downSeconds);
     EXPECT_EQ(arguments.scriptVariable, "");
     EXPECT_FALSE(arguments.endMultiplier);
+    EXPECT_FALSE(arguments.syncAudio);
     // The clip is the glue's to read; only the full multiplier was asked for.
     EXPECT_EQ(call.reads, (std::vector<std::pair<std::size_t, std::string>>{{4, "float"}}));
 }

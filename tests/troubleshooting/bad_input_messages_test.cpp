@@ -83,6 +83,9 @@ std::vector<BadInput> Cases() {
          {{"up_seconds", 0.0}, {"down_seconds", 0.0}},
          "Velocitor: The ramp's positions do not fit 64-bit audio sample numbers: use shorter ramps, other "
          "multipliers or fewer samples per frame"},
+        {"SyncedAudioLengthOverflows", Clip(240, 4294967295u, 4294967295u, 2147483647), {{"sync_audio", true}},
+         "Velocitor: The synced audio would be longer than 64-bit sample numbers hold (150 output frames at "
+         "2147483647 Hz and 4294967295/4294967295 fps): fix the clip's frame rate or audio rate first"},
     };
 }
 

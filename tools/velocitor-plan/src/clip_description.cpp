@@ -32,6 +32,7 @@ ClipProperties ToClipProperties(const ClipDescription& clip) {
     properties.fpsDenominator = clip.fpsDenominator;
     properties.samplesPerFrame = HostSamplesPerFrame(clip);
     properties.hasAudio = clip.HasAudio();
+    properties.audioRate = clip.audioRate;
     return properties;
 }
 

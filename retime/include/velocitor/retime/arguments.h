@@ -5,7 +5,9 @@
 // the clip's frame rate as an integer quotient, and refuses every call that
 // would hand the host a clip it cannot play: no frames, frame numbers outside
 // the clip, a frame rate that cannot be divided, a retimed clip without frames
-// or with a negative audio length. The plugin's Create and the command-line
+// or with a negative audio length. It also chooses the timeline the audio
+// follows: the core's own (the default) or, with sync_audio, the picture's.
+// The plugin's Create and the command-line
 // planner both go through ResolveArguments, so a call is accepted or refused
 // the same way by both.
 #ifndef VELOCITOR_RETIME_ARGUMENTS_H
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "velocitor/core.h"
+#include "velocitor/synced_audio.h"
 
 namespace velocitor {
 
@@ -36,6 +39,9 @@ struct ClipProperties {
     // The clip has audio that can be read (HasReadableAudio). Audio that
     // cannot is no audio: the retimed clip reports none.
     bool hasAudio = false;
+    // Audio samples per second (audio_samples_per_second); 0 without audio.
+    // The synced timeline counts samples per frame exactly from it.
+    std::int32_t audioRate = 0;
 };
 
 // The optional arguments of one call, in the order of the parameter string.
@@ -50,6 +56,7 @@ struct ScriptArguments {
     std::optional<double> downSeconds;
     std::string scriptVariable;  // empty: nothing is published
     std::optional<double> endMultiplier;
+    std::optional<bool> syncAudio;
 };
 
 // A call with every default filled in, and the ramp built from it.
@@ -66,9 +73,16 @@ struct ResolvedRamp {
     VelocitorCore core;
     // The retimed clip carries audio: the clip's hasAudio.
     bool hasAudio = false;
-    // The retimed clip's audio length: the core's sample count for a clip
-    // with audio, 0 for one without (the core's count of an empty sample
-    // timeline is not an audio length).
+    // sync_audio: the audio follows the picture (syncedAudio) instead of the
+    // core's own sample timeline.
+    bool syncAudio = false;
+    // The picture's timeline for the audio; built only with sync_audio, and
+    // empty for a clip without audio.
+    SyncedAudioTimeline syncedAudio;
+    // The retimed clip's audio length, 0 for a clip without audio (the core's
+    // count of an empty sample timeline is not an audio length). Otherwise
+    // the core's sample count, or with sync_audio the host's samples of the
+    // output's frames, so that the sound lasts exactly as long as the picture.
     std::int64_t audioSampleCount = 0;
 };
 

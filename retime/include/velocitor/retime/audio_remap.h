@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "velocitor/core.h"
+#include "velocitor/retime/arguments.h"
+#include "velocitor/synced_audio.h"
 
 namespace velocitor {
 
@@ -49,6 +51,19 @@ std::size_t RemapAudioScratchBytes(int bytesPerSample, std::int64_t count);
 // Safe to call from several threads at once.
 void RemapAudio(const VelocitorCore& core, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
                 const AudioSourceReader& read);
+
+// The same on the synced timeline: each output sample copies the source
+// sample that timeline.GetAdjustedSampleNumber gives.
+void RemapAudio(const SyncedAudioTimeline& timeline, int bytesPerSample, void* buffer, std::int64_t start,
+                std::int64_t count, const AudioSourceReader& read);
+
+// The audio of a resolved call: on the synced timeline with sync_audio,
+// on the core's own otherwise. What the glues call.
+void RemapAudio(const ResolvedRamp& ramp, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
+                const AudioSourceReader& read);
+
+// The source sample that output sample s of a resolved call copies.
+std::int64_t AudioSourceSample(const ResolvedRamp& ramp, std::int64_t s);
 
 }  // namespace velocitor
 

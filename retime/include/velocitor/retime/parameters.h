@@ -48,7 +48,7 @@ struct ScriptParameter {
 };
 
 // In the order of the parameter string: index i is args[i] of a call.
-inline constexpr std::array<ScriptParameter, 9> kScriptParameters{{
+inline constexpr std::array<ScriptParameter, 10> kScriptParameters{{
     {"", {}, "required", "the source clip"},
     {"first_frame", &ScriptArguments::firstFrame, "0",
      "source frame where the ramp up starts; a frame of the clip, 0 to frame count - 1"},
@@ -63,6 +63,8 @@ inline constexpr std::array<ScriptParameter, 9> kScriptParameters{{
     {"script_variable", &ScriptArguments::scriptVariable, "\"\"",
      "name of a script variable set for every delivered frame; empty: none"},
     {"end_multiplier", &ScriptArguments::endMultiplier, "start_multiplier", "speed after the ramp down"},
+    {"sync_audio", &ScriptArguments::syncAudio, "false",
+     "true: the audio follows the picture frame for frame, without drift; false: the audio's own timeline"},
 }};
 
 // "c[first_frame]i[last_frame]i...": the parameter string the host checks a
