@@ -193,9 +193,13 @@ TEST_P(PluginSyncedAudio, MatchesPerSampleRoutineAndLastsAsLongAsThePicture) {
     const PClip retimed = Retime(source.clip, c.synced.config, true);
     const VideoInfo& vi = retimed->GetVideoInfo();
     ASSERT_EQ(vi.num_frames, core.outputFrameCount);
-    // The host's own count of the output's frames.
-    EXPECT_EQ(vi.num_audio_samples, vi.AudioSamplesFromFrames(vi.num_frames));
-    EXPECT_EQ(vi.num_audio_samples, synced.OutputSampleCount());
+    if (c.channels > 0) {
+        // The host's own count of the output's frames.
+        EXPECT_EQ(vi.num_audio_samples, vi.AudioSamplesFromFrames(vi.num_frames));
+        EXPECT_EQ(vi.num_audio_samples, synced.OutputSampleCount());
+    } else {
+        EXPECT_EQ(vi.num_audio_samples, 0) << "audio without channels is no audio";
+    }
     const int bytesPerSample = vi.BytesPerAudioSample();
     const auto width = static_cast<std::size_t>(bytesPerSample);
     IScriptEnvironment* env = env_.get();
