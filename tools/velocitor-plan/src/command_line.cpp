@@ -1,17 +1,14 @@
 #include "command_line.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <type_traits>
-#include <variant>
 
 #include <CLI/CLI.hpp>
 
 #include "frame_rate_text.h"
 #include "readme_tables.h"
-#include "velocitor/retime/parameters.h"
+#include "script_options.h"
 
 namespace velocitor::plan {
 
@@ -27,47 +24,6 @@ const char* kFooter =
     "48 to 191 with one-second ramps:\n"
     "  velocitor-plan --frames 240 --fps 24 --audio-rate 48000 --first_frame 48 \\\n"
     "    --last_frame 191 --full_multiplier 2 --up_seconds 1 --down_seconds 1 --svg plan.svg\n";
-
-// Script floats are single precision: a value beyond the float range cannot
-// come from a script, and narrowing it would be undefined.
-const CLI::Validator kScriptFloat(
-    [](const std::string& text) {
-        double value = 0;
-        if (!CLI::detail::lexical_cast(text, value)) return std::string{};  // the conversion reports it
-        const double largest = std::numeric_limits<float>::max();
-        if (std::isfinite(value) && (value > largest || value < -largest)) {
-            return "a script float holds at most 3.4e38 in magnitude, not " + text;
-        }
-        return std::string{};
-    },
-    "");
-
-// A script argument option under its script name and with dashes. An
-// optional argument is left empty unless the option is given.
-template <typename T>
-void AddScriptArgument(CLI::App& app, const std::string& name, T& target, const std::string& help) {
-    std::string dashed = name;
-    for (char& c : dashed) {
-        if (c == '_') c = '-';
-    }
-    const std::string names = "--" + name + ",--" + dashed;
-    // The value is named as a script author would: N for a whole number, X
-    // for any number, TEXT, true|false.
-    if constexpr (std::is_same_v<T, std::string>) {
-        app.add_option(names, target, help)->type_name("TEXT");
-    } else {
-        using Value = typename T::value_type;
-        CLI::Option* option = app.add_option_function<Value>(
-            names, [&target](const Value& value) { target = value; }, help);
-        if constexpr (std::is_same_v<Value, bool>) {
-            option->type_name("true|false");
-        } else if constexpr (std::is_floating_point_v<Value>) {
-            option->type_name("X")->check(kScriptFloat);
-        } else {
-            option->type_name("N");
-        }
-    }
-}
 
 }  // namespace
 
@@ -97,22 +53,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         ->type_name("HZ")
         ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()).description(""));
 
-    // One option per script argument, named and described by the function's
-    // own parameter list; the values land in the call's arguments as the
-    // plugin would read them.
+    // One option per script argument; the values land in the call's
+    // arguments as the plugin would read them.
     ScriptArguments arguments;
-    for (const ScriptParameter& parameter : kScriptParameters) {
-        if (parameter.name.empty()) continue;
-        const std::string name(parameter.name);
-        const std::string help = std::string(parameter.meaning) + " (default: " + std::string(parameter.defaultText) + ")";
-        std::visit(
-            [&](auto field) {
-                if constexpr (!std::is_same_v<decltype(field), std::monostate>) {
-                    AddScriptArgument(app, name, arguments.*field, help);
-                }
-            },
-            parameter.field);
-    }
+    tools::AddScriptArgumentOptions(app, arguments);
 
     std::string csvPath;
     std::string svgPath;
