@@ -1,0 +1,59 @@
+#include "ramp_for_file.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include "failure.h"
+#include "velocitor/retime/parameters.h"
+
+namespace velocitor::retime_tool {
+
+plan::ClipDescription DescribeClip(const VideoTiming& timing, int audioRate) {
+    plan::ClipDescription clip;
+    clip.frameCount = timing.frameCount;
+    clip.fpsNumerator = static_cast<std::uint32_t>(timing.frameRate.num);
+    clip.fpsDenominator = static_cast<std::uint32_t>(timing.frameRate.den);
+    clip.audioRate = audioRate;
+    return clip;
+}
+
+ResolvedRamp ResolveForClip(const plan::ClipDescription& clip, const ScriptArguments& arguments) {
+    try {
+        return ResolveArguments(plan::ToClipProperties(clip), arguments);
+    } catch (const std::invalid_argument& refused) {
+        Refuse(RefusalMessage(refused.what()));
+    }
+}
+
+std::int64_t AudioSamplesFromFrames(std::int64_t frames, int audioRate, AVRational frameRate) {
+    return av_rescale_rnd(frames, static_cast<std::int64_t>(audioRate) * frameRate.den, frameRate.num, AV_ROUND_DOWN);
+}
+
+std::int32_t ShownSourceFrame(const VelocitorCore& core, std::int32_t n) {
+    const int frame = std::get<0>(core.GetAdjustedFrameProperties(n));
+    return std::clamp(frame, 0, core.inputFrameCount - 1);
+}
+
+std::size_t FramesToKeep(const VelocitorCore& core) {
+    std::int32_t furthest = std::numeric_limits<std::int32_t>::min();
+    std::size_t keep = 1;
+    for (std::int32_t n = 0; n < core.outputFrameCount; ++n) {
+        const std::int32_t frame = ShownSourceFrame(core, n);
+        if (frame < furthest) {
+            const std::size_t back = static_cast<std::size_t>(furthest - frame) + 1;
+            if (back > kMostKeptFrames)
+                Refuse("the ramp steps back " + std::to_string(furthest - frame) + " source frames at output frame " +
+                       std::to_string(n) + " (to source frame " + std::to_string(frame) +
+                       "); velocitor-retime keeps at most " + std::to_string(kMostKeptFrames) +
+                       " decoded frames");
+            keep = std::max(keep, back);
+        }
+        furthest = std::max(furthest, frame);
+    }
+    return keep;
+}
+
+}  // namespace velocitor::retime_tool
