@@ -1,0 +1,190 @@
+#include "retime_files.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace tooltest {
+
+namespace {
+
+constexpr char kFfmpeg[] = VELOCITOR_FFMPEG_PATH;
+constexpr char kRetime[] = VELOCITOR_RETIME_PATH;
+constexpr char kPlugin[] = VELOCITOR_PLUGIN_PATH;
+constexpr int kBytesPerFrame = kFrameWidth * kFrameHeight;
+constexpr int kChannels = 2;
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string FloatText(float value) {
+    std::array<char, 32> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+    return std::string(text.data(), result.ptr);
+}
+
+std::string RateText(unsigned numerator, unsigned denominator) {
+    return std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
+std::vector<std::uint8_t> PixelsOfFrame(const PVideoFrame& frame) {
+    const minihost::PixelView view = minihost::PixelsOf(frame);
+    std::vector<std::uint8_t> pixels;
+    for (int row = 0; row < view.height; ++row) {
+        const std::uint8_t* line = view.data + static_cast<std::ptrdiff_t>(row) * view.pitch;
+        pixels.insert(pixels.end(), line, line + view.row_size);
+    }
+    return pixels;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velocitor-retime-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+minihost::SourceClipSpec FileClip(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate) {
+    minihost::SourceClipSpec clipSpec;
+    clipSpec.num_frames = frames;
+    clipSpec.fps_numerator = fpsNumerator;
+    clipSpec.fps_denominator = fpsDenominator;
+    clipSpec.width = kFrameWidth;
+    clipSpec.height = kFrameHeight;
+    clipSpec.audio_samples_per_second = sampleRate;
+    clipSpec.sample_type = SAMPLE_INT32;
+    clipSpec.nchannels = sampleRate != 0 ? kChannels : 0;
+    return clipSpec;
+}
+
+void WriteIndexedClip(const minihost::SourceClipSpec& clipSpec, const std::string& path,
+                      const std::vector<std::string>& extraOptions) {
+    minihost::Environment env;
+    const PClip source = minihost::MakeSourceClip(clipSpec);
+    std::vector<std::uint8_t> frames;
+    for (int n = 0; n < clipSpec.num_frames; ++n) {
+        const std::vector<std::uint8_t> pixels = PixelsOfFrame(source->GetFrame(n, &env));
+        frames.insert(frames.end(), pixels.begin(), pixels.end());
+    }
+    const std::string framesPath = path + ".frames";
+    WriteBytes(framesPath, frames);
+    std::vector<std::string> arguments = {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "gray", "-s",
+                                          std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight),
+                                          "-framerate", RateText(clipSpec.fps_numerator, clipSpec.fps_denominator),
+                                          "-i", framesPath};
+    const std::string audioPath = path + ".audio";
+    if (clipSpec.audio_samples_per_second != 0) {
+        const VideoInfo vi = minihost::SourceVideoInfo(clipSpec);
+        WriteBytes(audioPath, minihost::ExpectedSamples(clipSpec, 0, vi.num_audio_samples));
+        arguments.insert(arguments.end(), {"-f", "s32le", "-ar", std::to_string(clipSpec.audio_samples_per_second),
+                                           "-ac", std::to_string(kChannels), "-i", audioPath, "-map", "0", "-map",
+                                           "1", "-c:a", "pcm_s32le"});
+    }
+    arguments.insert(arguments.end(), {"-c:v", "ffv1"});
+    arguments.insert(arguments.end(), extraOptions.begin(), extraOptions.end());
+    arguments.push_back(path);
+    const ProcessResult result = RunProcess(kFfmpeg, arguments);
+    std::remove(framesPath.c_str());
+    std::remove(audioPath.c_str());
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+}
+
+DecodedFile DecodeFile(const std::string& path, bool withAudio) {
+    DecodedFile decoded;
+    const std::string framesPath = path + ".decoded-frames";
+    const std::string audioPath = path + ".decoded-audio";
+    std::vector<std::string> arguments = {"-v", "error", "-y", "-i", path, "-map", "0:v:0", "-f", "rawvideo",
+                                          "-pix_fmt", "gray", framesPath};
+    if (withAudio) arguments.insert(arguments.end(), {"-map", "0:a:0", "-f", "s32le", audioPath});
+    const ProcessResult result = RunProcess(kFfmpeg, arguments);
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    const std::vector<std::uint8_t> frames = ReadBytes(framesPath);
+    EXPECT_EQ(frames.size() % kBytesPerFrame, 0u);
+    for (std::size_t at = 0; at + kBytesPerFrame <= frames.size(); at += kBytesPerFrame)
+        decoded.frames.emplace_back(frames.begin() + at, frames.begin() + at + kBytesPerFrame);
+    if (withAudio) decoded.audio = ReadBytes(audioPath);
+    std::remove(framesPath.c_str());
+    std::remove(audioPath.c_str());
+    return decoded;
+}
+
+std::uint32_t FrameIndexOf(const std::vector<std::uint8_t>& frame) {
+    if (frame.size() < 4) return 0;
+    return static_cast<std::uint32_t>(frame[0]) | static_cast<std::uint32_t>(frame[1]) << 8 |
+           static_cast<std::uint32_t>(frame[2]) << 16 | static_cast<std::uint32_t>(frame[3]) << 24;
+}
+
+std::vector<std::string> ToolOptions(const RetimeCall& call) {
+    std::vector<std::string> options;
+    auto add = [&options](const char* option, const std::string& value) {
+        options.push_back(option);
+        options.push_back(value);
+    };
+    if (call.firstFrame) add("--first_frame", std::to_string(*call.firstFrame));
+    if (call.lastFrame) add("--last_frame", std::to_string(*call.lastFrame));
+    if (call.startMultiplier) add("--start_multiplier", FloatText(*call.startMultiplier));
+    if (call.fullMultiplier) add("--full_multiplier", FloatText(*call.fullMultiplier));
+    if (call.upSeconds) add("--up_seconds", FloatText(*call.upSeconds));
+    if (call.downSeconds) add("--down_seconds", FloatText(*call.downSeconds));
+    if (call.endMultiplier) add("--end_multiplier", FloatText(*call.endMultiplier));
+    return options;
+}
+
+std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call) {
+    std::vector<minihost::NamedArg> arguments;
+    if (call.firstFrame) arguments.push_back({"first_frame", AVSValue(*call.firstFrame)});
+    if (call.lastFrame) arguments.push_back({"last_frame", AVSValue(*call.lastFrame)});
+    if (call.startMultiplier) arguments.push_back({"start_multiplier", AVSValue(*call.startMultiplier)});
+    if (call.fullMultiplier) arguments.push_back({"full_multiplier", AVSValue(*call.fullMultiplier)});
+    if (call.upSeconds) arguments.push_back({"up_seconds", AVSValue(*call.upSeconds)});
+    if (call.downSeconds) arguments.push_back({"down_seconds", AVSValue(*call.downSeconds)});
+    if (call.endMultiplier) arguments.push_back({"end_multiplier", AVSValue(*call.endMultiplier)});
+    return arguments;
+}
+
+PluginOutput RunPluginOnClip(const minihost::SourceClipSpec& clipSpec, const RetimeCall& call) {
+    minihost::Environment env;
+    env.LoadPlugin(kPlugin);
+    PluginOutput output;
+    {
+        // Caches before and after the filter, as the host puts them: they
+        // hold frame requests to the clip and give silence outside its audio.
+        const PClip source = minihost::Cache(minihost::MakeSourceClip(clipSpec));
+        const PClip retimed =
+            minihost::Cache(env.Call("Velocitor", {AVSValue(source)}, ScriptArgumentsOf(call)).AsClip());
+        const VideoInfo& vi = retimed->GetVideoInfo();
+        for (int n = 0; n < vi.num_frames; ++n) output.frames.push_back(PixelsOfFrame(retimed->GetFrame(n, &env)));
+        if (vi.HasAudio()) {
+            output.audioSamplesOfVideo = vi.AudioSamplesFromFrames(vi.num_frames);
+            output.audio.resize(static_cast<std::size_t>(output.audioSamplesOfVideo * vi.BytesPerAudioSample()));
+            retimed->GetAudio(output.audio.data(), 0, output.audioSamplesOfVideo, &env);
+        }
+    }
+    return output;
+}
+
+ProcessResult RunRetime(const std::vector<std::string>& arguments) { return RunProcess(kRetime, arguments); }
+
+}  // namespace tooltest

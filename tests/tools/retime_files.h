@@ -1,0 +1,86 @@
+// What the velocitor-retime tests share: a scratch folder, lossless input
+// files whose frames and samples carry their own index (the minimal host's
+// source clip, written as FFV1 video and 32-bit PCM in Matroska by the
+// ffmpeg program), the decoded output read back with the ffmpeg program, and
+// the plugin's frames and samples for the same call through the minimal
+// host.
+#ifndef VELOCITOR_TESTS_RETIME_FILES_H
+#define VELOCITOR_TESTS_RETIME_FILES_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tool_process.h"
+#include "velocitor/minimal_host.h"
+
+namespace tooltest {
+
+// A folder of its own, removed with everything in it when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The clip of a file test: frames of kFrameWidth x kFrameHeight 8-bit gray
+// pixels, 32-bit stereo audio when sampleRate is not 0.
+inline constexpr int kFrameWidth = 32;
+inline constexpr int kFrameHeight = 8;
+minihost::SourceClipSpec FileClip(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate);
+
+// Writes the source clip of `clipSpec` to `path` (Matroska, FFV1 gray video,
+// pcm_s32le audio). `extraOptions` go to ffmpeg before the output name
+// (to bend timestamps, say). Fails the test when ffmpeg fails.
+void WriteIndexedClip(const minihost::SourceClipSpec& clipSpec, const std::string& path,
+                      const std::vector<std::string>& extraOptions = {});
+
+// The decoded first video stream and first audio stream of a file.
+struct DecodedFile {
+    std::vector<std::vector<std::uint8_t>> frames;  // kFrameWidth * kFrameHeight bytes each
+    std::vector<std::uint8_t> audio;                // interleaved 32-bit stereo
+};
+DecodedFile DecodeFile(const std::string& path, bool withAudio);
+
+// The source frame an indexed frame carries.
+std::uint32_t FrameIndexOf(const std::vector<std::uint8_t>& frame);
+
+// A Velocitor call, as script arguments for the plugin and as options for
+// the tool; a value left empty takes the default on both sides.
+struct RetimeCall {
+    std::optional<std::int32_t> firstFrame;
+    std::optional<std::int32_t> lastFrame;
+    std::optional<float> startMultiplier;
+    std::optional<float> fullMultiplier;
+    std::optional<float> upSeconds;
+    std::optional<float> downSeconds;
+    std::optional<float> endMultiplier;
+};
+std::vector<std::string> ToolOptions(const RetimeCall& call);
+std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call);
+
+// What the plugin gives for the call on the clip, read through the host's
+// cache as a host program reads it: every output frame's pixels, and
+// `audioSamples` output samples from 0 (silence past the clip's audio).
+struct PluginOutput {
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<std::uint8_t> audio;
+    std::int64_t audioSamplesOfVideo = 0;  // AudioSamplesFromFrames(num_frames) of the retimed clip
+};
+PluginOutput RunPluginOnClip(const minihost::SourceClipSpec& clipSpec, const RetimeCall& call);
+
+// velocitor-retime with these arguments.
+ProcessResult RunRetime(const std::vector<std::string>& arguments);
+
+}  // namespace tooltest
+
+#endif  // VELOCITOR_TESTS_RETIME_FILES_H

@@ -1,0 +1,116 @@
+// velocitor-retime gives the plugin's frames and samples. Each case writes a
+// lossless file whose frames and samples carry their own index, retimes it
+// with lossless encoders, decodes the result with the ffmpeg program and
+// holds every output frame and sample to what the plugin delivers for the
+// same call on the same clip through the minimal host.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "retime_files.h"
+
+namespace tooltest {
+namespace {
+
+struct AgreementCase {
+    std::string name;
+    minihost::SourceClipSpec clip;
+    RetimeCall call;
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
+
+RetimeCall TypicalCall() {
+    RetimeCall call;
+    call.firstFrame = 48;
+    call.lastFrame = 191;
+    call.fullMultiplier = 2;
+    call.upSeconds = 1;
+    call.downSeconds = 1;
+    return call;
+}
+
+std::vector<AgreementCase> Cases() {
+    std::vector<AgreementCase> cases;
+    cases.push_back({"typical request: 240 frames at 24 fps, 48 kHz", FileClip(240, 24, 1, 48000), TypicalCall()});
+    {
+        RetimeCall call;
+        call.firstFrame = 60;
+        call.lastFrame = 239;
+        call.fullMultiplier = 2;
+        call.upSeconds = 1;
+        call.downSeconds = 1;
+        cases.push_back({"NTSC: 300 frames at 30000/1001, 48 kHz", FileClip(300, 30000, 1001, 48000), call});
+    }
+    cases.push_back({"44.1 kHz at 24 fps", FileClip(240, 24, 1, 44100), TypicalCall()});
+    {
+        // Slow ramps repeat source frames and step back at the section
+        // boundaries, which the tool's window of decoded frames must serve.
+        RetimeCall call = TypicalCall();
+        call.fullMultiplier = 0.25f;
+        call.endMultiplier = 0.4f;
+        cases.push_back({"slow motion: full speed 0.25, end 0.4", FileClip(240, 24, 1, 48000), call});
+    }
+    cases.push_back({"no audio, every default", FileClip(200, 25, 1, 0), RetimeCall{}});
+    return cases;
+}
+
+class RetimeAgreement : public testing::TestWithParam<AgreementCase> {};
+
+TEST_P(RetimeAgreement, EveryFrameAndSampleIsThePlugins) {
+    const AgreementCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string input = folder.File("input.mkv");
+    const std::string output = folder.File("output.mkv");
+    WriteIndexedClip(c.clip, input);
+    ASSERT_FALSE(HasFatalFailure());
+
+    std::vector<std::string> arguments = {input, output, "--video-codec", "ffv1", "--audio-codec", "pcm_s32le"};
+    const std::vector<std::string> options = ToolOptions(c.call);
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const ProcessResult run = RunRetime(arguments);
+    ASSERT_TRUE(run.exited && run.exitCode == 0) << Describe(run);
+
+    const bool hasAudio = c.clip.audio_samples_per_second != 0;
+    const PluginOutput plugin = RunPluginOnClip(c.clip, c.call);
+    const DecodedFile decoded = DecodeFile(output, hasAudio);
+
+    ASSERT_EQ(decoded.frames.size(), plugin.frames.size());
+    for (std::size_t n = 0; n < plugin.frames.size(); ++n) {
+        // The first difference is enough to see the fault.
+        ASSERT_EQ(decoded.frames[n], plugin.frames[n])
+            << "output frame " << n << " shows source frame " << FrameIndexOf(decoded.frames[n])
+            << ", the plugin's shows " << FrameIndexOf(plugin.frames[n]);
+    }
+
+    if (!hasAudio) return;
+    constexpr std::size_t kSampleBytes = 8;  // 32-bit stereo
+    ASSERT_EQ(decoded.audio.size(), plugin.audio.size())
+        << "the tool wrote " << decoded.audio.size() / kSampleBytes << " samples, the plugin's clip lasts "
+        << plugin.audioSamplesOfVideo;
+    for (std::size_t at = 0; at < plugin.audio.size(); at += kSampleBytes) {
+        if (std::memcmp(decoded.audio.data() + at, plugin.audio.data() + at, kSampleBytes) != 0) {
+            std::uint32_t tool = 0;
+            std::uint32_t reference = 0;
+            std::memcpy(&tool, decoded.audio.data() + at, 4);
+            std::memcpy(&reference, plugin.audio.data() + at, 4);
+            FAIL() << "output sample " << at / kSampleBytes << " plays source sample " << (tool >> 8)
+                   << " (mod 2^24), the plugin's plays " << (reference >> 8);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RetimeAgreement, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<AgreementCase>& info) {
+                             std::string name;
+                             for (char ch : info.param.name) {
+                                 if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                             }
+                             return name.substr(0, 40);
+                         });
+
+}  // namespace
+}  // namespace tooltest
