@@ -149,6 +149,7 @@ std::vector<std::string> ToolOptions(const RetimeCall& call) {
     if (call.upSeconds) add("--up_seconds", FloatText(*call.upSeconds));
     if (call.downSeconds) add("--down_seconds", FloatText(*call.downSeconds));
     if (call.endMultiplier) add("--end_multiplier", FloatText(*call.endMultiplier));
+    if (call.syncAudio) add("--sync_audio", *call.syncAudio ? "true" : "false");
     return options;
 }
 
@@ -161,6 +162,7 @@ std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call) {
     if (call.upSeconds) arguments.push_back({"up_seconds", AVSValue(*call.upSeconds)});
     if (call.downSeconds) arguments.push_back({"down_seconds", AVSValue(*call.downSeconds)});
     if (call.endMultiplier) arguments.push_back({"end_multiplier", AVSValue(*call.endMultiplier)});
+    arguments.push_back({"sync_audio", AVSValue(call.syncAudio.value_or(true))});
     return arguments;
 }
 

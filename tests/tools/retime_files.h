@@ -55,7 +55,9 @@ DecodedFile DecodeFile(const std::string& path, bool withAudio);
 std::uint32_t FrameIndexOf(const std::vector<std::uint8_t>& frame);
 
 // A Velocitor call, as script arguments for the plugin and as options for
-// the tool; a value left empty takes the default on both sides.
+// the tool; a value left empty takes the default on both sides, except
+// sync_audio, which the tool turns on by default: the plugin is then called
+// with sync_audio=true.
 struct RetimeCall {
     std::optional<std::int32_t> firstFrame;
     std::optional<std::int32_t> lastFrame;
@@ -64,6 +66,7 @@ struct RetimeCall {
     std::optional<float> upSeconds;
     std::optional<float> downSeconds;
     std::optional<float> endMultiplier;
+    std::optional<bool> syncAudio;
 };
 std::vector<std::string> ToolOptions(const RetimeCall& call);
 std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call);

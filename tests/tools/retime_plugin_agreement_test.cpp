@@ -2,7 +2,8 @@
 // lossless file whose frames and samples carry their own index, retimes it
 // with lossless encoders, decodes the result with the ffmpeg program and
 // holds every output frame and sample to what the plugin delivers for the
-// same call on the same clip through the minimal host.
+// same call on the same clip through the minimal host: with sync_audio=true,
+// the tool's default, unless the case turns it off.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -55,6 +56,13 @@ std::vector<AgreementCase> Cases() {
         cases.push_back({"slow motion: full speed 0.25, end 0.4", FileClip(240, 24, 1, 48000), call});
     }
     cases.push_back({"no audio, every default", FileClip(200, 25, 1, 0), RetimeCall{}});
+    {
+        // The core's own sample timeline ends before the picture here; the
+        // host plays silence after it, and the tool writes that silence.
+        RetimeCall call = TypicalCall();
+        call.syncAudio = false;
+        cases.push_back({"sync_audio false at 30000/1001, 48 kHz", FileClip(300, 30000, 1001, 48000), call});
+    }
     return cases;
 }
 

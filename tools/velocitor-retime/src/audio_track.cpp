@@ -102,7 +102,7 @@ void AudioTrack::Remap(std::int64_t until) {
     std::uint8_t* out = pending_.data() + at;
     // The retimed audio may end before the video: the host's silence.
     const std::int64_t audible = std::clamp(ramp_.audioSampleCount, remapped_, until);
-    RemapAudio(ramp_.core, bytesPerSample, out, remapped_, audible - remapped_,
+    RemapAudio(ramp_, bytesPerSample, out, remapped_, audible - remapped_,
                [this](void* buffer, std::int64_t start, std::int64_t count) { source_.Read(buffer, start, count); });
     std::memset(out + (audible - remapped_) * bytesPerSample, 0,
                 static_cast<std::size_t>(until - audible) * bytesPerSample);

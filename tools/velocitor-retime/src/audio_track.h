@@ -1,5 +1,6 @@
 // One output audio stream: every sample a copy of the source sample the
-// ramp names, picked by the plugin's own batched routine, then encoded.
+// ramp names (on the picture's timeline with sync_audio, on the core's own
+// without), picked by the plugin's own batched routine, then encoded.
 // The track lasts as long as the retimed video; past the end of the
 // retimed audio the host plays silence, and so does the track.
 #ifndef VELOCITOR_RETIME_TOOL_AUDIO_TRACK_H

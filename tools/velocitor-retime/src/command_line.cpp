@@ -134,6 +134,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         return {std::nullopt, kExitUsage};
     }
     if (command.plan) command.output.clear();
+    // A file's sound should stay with its picture; the plugin keeps its
+    // older default for the scripts that rely on it.
+    if (!command.arguments.syncAudio) command.arguments.syncAudio = true;
     return {command, 0};
 }
 
