@@ -4,6 +4,7 @@
 // host and the text it publishes in the script variable; its JSON gives the
 // plugin's frame and audio counts; and a request one refuses the other
 // refuses with the same message.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -79,10 +80,12 @@ std::vector<minihost::NamedArg> ScriptArguments(const Request& r) {
 }
 
 // What the plugin delivers for a request: its refusal, or every frame's
-// source frame and variable text with the clip's counts.
+// source frame and variable text with the clip's counts, and the audio
+// sample it plays at every frame's first output sample.
 struct PluginRun {
     std::optional<std::string> refusal;
     std::vector<std::string> rows;  // "output,source,variable text"
+    std::vector<std::vector<std::uint8_t>> frameStartAudio;  // one sample's bytes per output frame
     int frameCount = 0;
     std::int64_t audioSampleCount = 0;
 };
@@ -96,6 +99,9 @@ PluginRun RunPlugin(const Request& r) {
     clipSpec.fps_denominator = r.fpsDenominator;
     clipSpec.audio_samples_per_second = r.audioRate;
     clipSpec.nchannels = r.audioRate != 0 ? 1 : 0;
+    // 24 bits of the source sample's number in every sample: enough to
+    // name every sample of these clips.
+    clipSpec.sample_type = SAMPLE_INT32;
     PluginRun run;
     {
         PClip retimed;
@@ -115,20 +121,43 @@ PluginRun RunPlugin(const Request& r) {
             const std::optional<AVSValue> text = env.FindVar(kVariable);
             run.rows.push_back(std::to_string(n) + "," + std::to_string(source) + "," +
                                (text ? text->AsString("") : "<no variable>"));
+            if (vi.num_audio_samples > 0 && vi.AudioSamplesFromFrames(n) < vi.num_audio_samples) {
+                std::vector<std::uint8_t> sample(static_cast<std::size_t>(vi.BytesPerAudioSample()));
+                retimed->GetAudio(sample.data(), vi.AudioSamplesFromFrames(n), 1, &env);
+                run.frameStartAudio.push_back(sample);
+            }
         }
     }
     return run;
 }
 
 // The same columns from the tool's CSV.
-std::vector<std::string> ToolRows(const std::string& csv) {
+std::vector<std::string> ToolRows(const std::vector<CsvRow>& parsed) {
     std::vector<std::string> rows;
-    const std::vector<CsvRow> parsed = ParseCsv(csv);
     for (std::size_t i = 1; i < parsed.size(); ++i) {
         const std::vector<std::string>& f = parsed[i].fields;
-        rows.push_back(f.size() == 5 ? f[0] + "," + f[1] + "," + f[4] : "<malformed row " + std::to_string(i) + ">");
+        rows.push_back(f.size() == 6 ? f[0] + "," + f[1] + "," + f[4] : "<malformed row " + std::to_string(i) + ">");
     }
     return rows;
+}
+
+// The audio the tool says each frame starts with, as the bytes the source
+// clip holds at that sample (the minimal host's source answers samples
+// outside its audio too, so that every position can be checked).
+std::vector<std::vector<std::uint8_t>> ToolFrameStartAudio(const std::vector<CsvRow>& parsed, const Request& r) {
+    minihost::SourceClipSpec clipSpec;
+    clipSpec.sample_type = SAMPLE_INT32;
+    clipSpec.nchannels = 1;
+    std::vector<std::vector<std::uint8_t>> samples;
+    for (std::size_t i = 1; i < parsed.size() && r.audioRate != 0; ++i) {
+        const std::vector<std::string>& f = parsed[i].fields;
+        if (f.size() != 6 || f[5].empty()) {
+            samples.push_back({});
+            continue;
+        }
+        samples.push_back(minihost::ExpectedSample(clipSpec, std::stoll(f[5])));
+    }
+    return samples;
 }
 
 // The number after `"key": ` in the tool's JSON.
@@ -151,13 +180,29 @@ bool ExpectAgreement(const Request& r) {
         return false;
     }
     EXPECT_EQ(csv.exitCode, 0) << Describe(csv);
-    const std::vector<std::string> toolRows = ToolRows(csv.out);
+    const std::vector<CsvRow> parsed = ParseCsv(csv.out);
+    const std::vector<std::string> toolRows = ToolRows(parsed);
     EXPECT_EQ(toolRows.size(), plugin.rows.size());
     for (std::size_t n = 0; n < toolRows.size() && n < plugin.rows.size(); ++n) {
         // Stop at the first difference: one is enough to see the fault.
         if (toolRows[n] != plugin.rows[n]) {
             ADD_FAILURE() << "output frame " << n << ": tool " << toolRows[n] << ", plugin " << plugin.rows[n];
             break;
+        }
+    }
+
+    if (r.audioRate != 0) {
+        // Frames whose first sample lies past the retimed audio's end carry
+        // none from the plugin.
+        std::vector<std::vector<std::uint8_t>> tool = ToolFrameStartAudio(parsed, r);
+        EXPECT_GE(tool.size(), plugin.frameStartAudio.size());
+        tool.resize(std::min(tool.size(), plugin.frameStartAudio.size()));
+        for (std::size_t n = 0; n < tool.size(); ++n) {
+            if (tool[n] != plugin.frameStartAudio[n]) {
+                ADD_FAILURE() << "output frame " << n << ": the tool's audio_source_sample "
+                              << parsed[n + 1].fields[5] << " is not what the plugin plays there";
+                break;
+            }
         }
     }
 

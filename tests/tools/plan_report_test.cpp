@@ -37,7 +37,24 @@ constexpr char kTypicalTable[] =
     "Retimed clip: 180 frames, 7.500 s; 360000 audio samples, 7.500 s\n"
     "\n"
     "Notes:\n"
-    "  none\n";
+    "  - Lip sync: on its own timeline (sync_audio=false) the sound runs up to 49.5\n"
+    "    ms behind the picture (at output frame 111, \"ramp down\") and up to 13.9 ms\n"
+    "    ahead of it (at output frame 52, \"ramp up\"); broadcast practice tolerates\n"
+    "    about 45 ms behind and 15 ms ahead. With sync_audio=true it runs up to\n"
+    "    20.8 ms behind the picture (at output frame 71, \"ramp up\") and up to 20.6\n"
+    "    ms ahead of it (at output frame 112, \"ramp down\"); half a frame, by which\n"
+    "    the picture itself is rounded, is 20.8 ms. Use sync_audio=true.\n"
+    "\n"
+    "Lip sync at the start of each output frame: sound minus picture in ms\n"
+    "(positive: the sound is ahead; half a frame is 20.8 ms)\n"
+    "                sync_audio=false (this call)  sync_audio=true\n"
+    "section          most ahead    most behind     most ahead    most behind\n"
+    "before                  0.0            0.0            0.0            0.0\n"
+    "ramp up                13.9          -40.8           16.3          -20.8\n"
+    "full speed              0.0          -41.6            0.0            0.0\n"
+    "ramp down              10.4          -49.5           20.6          -13.9\n"
+    "after                   0.0            0.0            0.0            0.0\n"
+    "whole clip             13.9          -49.5           20.6          -20.8\n";
 
 json PlanJson(const std::vector<std::string>& arguments) {
     const ProcessResult result = RunPlan(With(arguments, {"--json"}));
@@ -178,14 +195,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "the clip's own rate) the plan adds the retimed audio length, the source sample heard at the start "
                  "of every output frame, how far the sound runs ahead of or behind the picture, and any sound that "
                  "would play past the end of the source's audio."},
-        NoteCase{"AudioDriftAtNtscRate",
-                 {"--frames", "300", "--fps", "30000/1001", "--audio-rate", "48000", "--first_frame", "100",
-                  "--last_frame", "250", "--up_seconds", "1", "--down_seconds", "1"},
-                 "audio_drift",
-                 "Audio ramp boundaries drift from the video's: 48000 Hz at 30000/1001 fps is 1601.6 samples per "
-                 "frame, taken as 1601, so the audio runs 0.6 samples per source frame early. At the boundaries of "
-                 "the retimed clip the sound is up to 2.987 ms ahead of the picture (offsets at each boundary "
-                 "below)."}),
+        NoteCase{"LipSyncAfterALongRampAtNtscRate",
+                 {"--frames", "17982", "--fps", "29.97", "--audio-rate", "48000", "--first_frame", "3596",
+                  "--last_frame", "14386", "--up_seconds", "1", "--down_seconds", "1"},
+                 "lip_sync",
+                 "Lip sync: on its own timeline (sync_audio=false) the sound runs up to 71.2 ms behind the picture "
+                 "(at output frame 9000, \"ramp down\") and up to 40.8 ms ahead of it (at output frame 3619, \"ramp "
+                 "up\"); broadcast practice tolerates about 45 ms behind and 15 ms ahead. With sync_audio=true it "
+                 "runs up to 16.7 ms behind the picture (at output frame 3610, \"ramp up\") and up to 16.7 ms ahead "
+                 "of it (at output frame 8991, \"ramp down\"); half a frame, by which the picture itself is rounded, "
+                 "is 16.7 ms. Use sync_audio=true."}),
     [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
 
 TEST(PlanNotes, NoAudioNoteOnlyWhenTheAudioRateIsLeftOut) {
@@ -196,28 +215,78 @@ TEST(PlanNotes, NoAudioNoteOnlyWhenTheAudioRateIsLeftOut) {
     }
 }
 
-TEST(PlanNotes, TypicalRequestHasNone) {
+TEST(PlanNotes, TypicalRequestHasOnlyTheLipSyncNote) {
     const json plan = PlanJson(TypicalRequest());
-    EXPECT_TRUE(plan.at("notes").empty()) << plan.at("notes").dump(2);
-    EXPECT_FALSE(plan.at("audio_drift").at("noticeable").get<bool>());
+    ASSERT_EQ(plan.at("notes").size(), 1u) << plan.at("notes").dump(2);
+    EXPECT_EQ(plan.at("notes")[0].at("kind"), "lip_sync");
 }
 
-TEST(PlanAudioDrift, OffsetsAtTheRampAnchorsFollowTheTruncatedSamplesPerFrame) {
-    // 1601 samples per frame instead of 1601.6: 0.6 samples early per source
-    // frame, so 60 samples (1.25 ms) at first_frame 100 and 0.6 x 251 samples
-    // (3.1375 ms) at the end of last_frame 250.
-    const json plan = PlanJson({"--frames", "300", "--fps", "30000/1001", "--audio-rate", "48000", "--first_frame",
-                                "100", "--last_frame", "250", "--up_seconds", "1", "--down_seconds", "1"});
-    const json& drift = plan.at("audio_drift");
-    EXPECT_EQ(drift.at("samples_per_frame"), 1601);
-    EXPECT_DOUBLE_EQ(drift.at("exact_samples_per_frame").get<double>(), 1601.6);
-    const json& boundaries = drift.at("boundaries");
-    ASSERT_EQ(boundaries.size(), 5u);
-    EXPECT_EQ(boundaries[0].at("name"), "ramp up starts");
-    EXPECT_NEAR(boundaries[0].at("source_offset_ms").get<double>(), -1.25, 1e-9);
-    EXPECT_EQ(boundaries[3].at("name"), "ramp down ends");
-    EXPECT_NEAR(boundaries[3].at("source_offset_ms").get<double>(), -3.1375, 1e-9);
-    EXPECT_TRUE(boundaries[1].at("source_offset_ms").is_null());
+// The offsets after a ramp between 2:00 and 8:00 of a 10-minute clip, one
+// second up and one down: the lag (or, slowed down, the lead) that the
+// audio's own timeline builds up, and the half frame the picture's own
+// rounding leaves with sync_audio=true.
+struct LipSyncCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    double afterLagMs;  // sync_audio=false, in "after"
+    double afterLeadMs;
+};
+
+class PlanLipSync : public ::testing::TestWithParam<LipSyncCase> {};
+
+TEST_P(PlanLipSync, OwnTimelineDriftsAndSyncedAudioStaysWithinHalfAFrame) {
+    const LipSyncCase& c = GetParam();
+    const json plan = PlanJson(c.arguments);
+    const json& sync = plan.at("lip_sync");
+    const json& own = sync.at("modes")[0];
+    const json& synced = sync.at("modes")[1];
+    ASSERT_FALSE(own.at("sync_audio").get<bool>());
+    ASSERT_TRUE(synced.at("sync_audio").get<bool>());
+    const json& after = own.at("sections")[4];
+    ASSERT_EQ(after.at("name"), "after");
+    EXPECT_NEAR(after.at("lag_ms").get<double>(), c.afterLagMs, 0.05);
+    EXPECT_NEAR(after.at("lead_ms").get<double>(), c.afterLeadMs, 0.05);
+    EXPECT_TRUE(sync.at("recommend_sync_audio").get<bool>());
+    // Half a frame, and the few samples of the sound's own slope (at most
+    // full speed 2 here: four samples).
+    const double bound =
+        sync.at("half_frame_ms").get<double>() + 4000.0 / plan.at("clip").at("audio_rate").get<double>();
+    EXPECT_LE(synced.at("whole_clip").at("lead_ms").get<double>(), bound);
+    EXPECT_LE(synced.at("whole_clip").at("lag_ms").get<double>(), bound);
+    // No drift at all after the ramp: the sound is where the picture is.
+    EXPECT_LT(synced.at("sections")[4].at("lag_ms").get<double>(), 0.05);
+    EXPECT_LT(synced.at("sections")[4].at("lead_ms").get<double>(), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TenMinuteClips, PlanLipSync,
+    ::testing::Values(
+        LipSyncCase{"At2997With48kHz",
+                    {"--frames", "17982", "--fps", "29.97", "--audio-rate", "48000", "--first_frame", "3596",
+                     "--last_frame", "14386", "--up_seconds", "1", "--down_seconds", "1"},
+                    67.3, 0.0},
+        LipSyncCase{"At24With44kHz",
+                    {"--frames", "14400", "--fps", "24", "--audio-rate", "44100", "--first_frame", "2880",
+                     "--last_frame", "11520", "--up_seconds", "1", "--down_seconds", "1"},
+                    69.7, 0.0},
+        LipSyncCase{"At5994With48kHz",
+                    {"--frames", "35964", "--fps", "59.94", "--audio-rate", "48000", "--first_frame", "7193",
+                     "--last_frame", "28771", "--up_seconds", "1", "--down_seconds", "1"},
+                    179.4, 0.0},
+        LipSyncCase{"HalfSpeedAt2997With48kHz",
+                    {"--frames", "17982", "--fps", "29.97", "--audio-rate", "48000", "--first_frame", "3596",
+                     "--last_frame", "14386", "--full_multiplier", "0.5", "--up_seconds", "1", "--down_seconds",
+                     "1"},
+                    0.0, 101.2}),
+    [](const ::testing::TestParamInfo<LipSyncCase>& info) { return std::string(info.param.name); });
+
+TEST(PlanLipSync, NoRecommendationWhereFollowingThePictureGainsNothing) {
+    // 1x throughout: both timelines are the source's own, nothing drifts.
+    const json plan = PlanJson({"--frames", "14400", "--fps", "29.97", "--audio-rate", "48000", "--full_multiplier",
+                                "1", "--first_frame", "100", "--last_frame", "14000", "--up_seconds", "1",
+                                "--down_seconds", "1"});
+    EXPECT_FALSE(plan.at("lip_sync").at("recommend_sync_audio").get<bool>());
+    for (const json& note : plan.at("notes")) EXPECT_NE(note.at("kind"), "lip_sync") << note.dump();
 }
 
 TEST(PlanCsv, OneRowPerOutputFrameWithThePluginsVariableText) {
@@ -225,11 +294,11 @@ TEST(PlanCsv, OneRowPerOutputFrameWithThePluginsVariableText) {
     ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
     const std::vector<CsvRow> rows = ParseCsv(result.out);
     ASSERT_EQ(rows.size(), 181u);
-    EXPECT_EQ(rows[0].fields,
-              (std::vector<std::string>{"output_frame", "source_frame", "multiplier", "section", "variable_text"}));
+    EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"output_frame", "source_frame", "multiplier", "section",
+                                                         "variable_text", "audio_source_sample"}));
     for (std::size_t n = 0; n < 180; ++n) {
         const std::vector<std::string>& f = rows[n + 1].fields;
-        ASSERT_EQ(f.size(), 5u) << "row " << n;
+        ASSERT_EQ(f.size(), 6u) << "row " << n;
         EXPECT_EQ(f[0], std::to_string(n));
         // The text names the row's own source frame, multiplier and section.
         EXPECT_EQ(f[4].rfind("frame:" + f[1] + ":multiplier:", 0), 0u) << f[4];
@@ -242,6 +311,12 @@ TEST(PlanCsv, OneRowPerOutputFrameWithThePluginsVariableText) {
     EXPECT_EQ(rows[101].fields[4], "frame:141:multiplier:2.00000000000000000:section:full speed");
     EXPECT_EQ(rows[121].fields[4], "frame:177:multiplier:1.47826086956521729:section:ramp down");
     EXPECT_EQ(rows[180].fields[4], "frame:239:multiplier:1.00000000000000000:section:after");
+    // The audio at each frame's first sample, 2000 samples per frame: source
+    // sample 168001 at output frame 72, the first at full speed, and 478000
+    // at the last frame's first sample.
+    EXPECT_EQ(rows[1].fields[5], "0");
+    EXPECT_EQ(rows[73].fields[5], "168001");
+    EXPECT_EQ(rows[180].fields[5], "478000");
     EXPECT_EQ(result.err, "");
 }
 
@@ -336,7 +411,7 @@ TEST(PlanJson, ArgumentsAreTheNarrowedValuesWithTheirDefaultsMarked) {
     EXPECT_EQ(arguments.at("end_multiplier"), (json{{"value", 1.0}, {"given", false}}));
     EXPECT_EQ(arguments.at("script_variable"), (json{{"value", ""}, {"given", false}}));
     EXPECT_EQ(plan.at("ramp_frames").at("up"), 2);  // 24 x 0.100000001 = 2.4, truncated
-    EXPECT_FALSE(plan.contains("audio_drift"));
+    EXPECT_FALSE(plan.contains("lip_sync"));
     EXPECT_FALSE(plan.at("retimed").contains("audio_samples"));
 }
 

@@ -89,13 +89,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     app.add_option_function<std::string>(
            "--markdown-table",
            [&markdownTable](const std::string& name) {
-               if (name != kArgumentTable) {
-                   throw CLI::ValidationError("--markdown-table", "expected " + std::string(kArgumentTable) + ", not " + name);
+               if (name != kArgumentTable && name != kLipSyncTable) {
+                   throw CLI::ValidationError("--markdown-table", "expected " + std::string(kArgumentTable) + " or " +
+                                                                      std::string(kLipSyncTable) + ", not " + name);
                }
                markdownTable = name;
                throw CLI::Success();
            },
-           "print a table of the README, generated from the code: arguments (the script function's parameters)")
+           "print a table of the README, generated from the code: arguments (the script function's parameters) "
+           "or lip-sync (the offsets of both audio modes at the common rates)")
         ->type_name("NAME")
         ->trigger_on_parse();
 
@@ -131,7 +133,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         out << version.what() << '\n';
         return {std::nullopt, 0};
     } catch (const CLI::Success&) {
-        WriteArgumentTable(out);
+        if (markdownTable == kLipSyncTable) {
+            WriteLipSyncTable(out);
+        } else {
+            WriteArgumentTable(out);
+        }
         return {std::nullopt, 0};
     } catch (const CLI::ParseError& error) {
         err << "velocitor-plan: " << error.what() << "\nRun with --help for more information.\n";

@@ -6,13 +6,16 @@
 namespace velocitor::plan {
 
 void WriteCsvReport(const RampPlan& plan, const std::vector<FrameWindow>& windows, std::ostream& out) {
-    out << "output_frame,source_frame,multiplier,section,variable_text\n";
+    out << "output_frame,source_frame,multiplier,section,variable_text,audio_source_sample\n";
+    const bool audio = plan.lipSync.has_value();
     for (const FrameWindow& window : windows) {
         for (std::int32_t n = window.first; n <= window.last; ++n) {
             const FrameStep step = LookUpFrame(plan.ramp.core, n);
             out << step.output << ',' << step.source << ',' << RoundTrip(step.multiplier) << ','
                 << step.sectionName << ',' << FrameVariableText(step.source, step.multiplier, step.sectionName)
-                << '\n';
+                << ',';
+            if (audio) out << AudioSourceSample(plan, plan.syncedAudio.AudioSamplesFromFrames(n));
+            out << '\n';
         }
     }
 }

@@ -12,7 +12,10 @@ namespace velocitor::plan {
 
 // Columns: output_frame, source_frame, multiplier (the shortest text that
 // reads back as the same double), section, variable_text (the plugin's
-// script-variable text). No field holds a comma or quote, so none is quoted.
+// script-variable text), audio_source_sample (the source sample the audio
+// plays at the frame's first output sample, AudioSamplesFromFrames(n), in
+// the mode the call chose; empty for a clip without audio). No field holds a
+// comma or quote, so none is quoted.
 // One row for every output frame of the windows, in order.
 void WriteCsvReport(const RampPlan& plan, const std::vector<FrameWindow>& windows, std::ostream& out);
 

@@ -61,17 +61,33 @@ json RetimedJson(const RampPlan& plan) {
     return result;
 }
 
-json AudioDriftJson(const AudioDrift& drift) {
-    json boundaries = json::array();
-    for (const AudioBoundary& b : drift.boundaries) {
-        json boundary = {{"name", b.name}, {"output_offset_ms", b.outputOffsetMs}};
-        boundary["source_offset_ms"] = b.sourceOffsetMs ? json(*b.sourceOffsetMs) : json(nullptr);
-        boundaries.push_back(boundary);
+// Lead and lag as positive milliseconds, each with the first output frame
+// reaching it (null where the sound never leads, or never lags).
+json ExtremesJson(const OffsetExtremes& e) {
+    auto frame = [](std::int32_t n) { return n >= 0 ? json(n) : json(nullptr); };
+    return {{"frames", e.frameCount},
+            {"lead_ms", e.leadMs},
+            {"lead_frame", frame(e.leadFrame)},
+            {"lag_ms", e.lagMs},
+            {"lag_frame", frame(e.lagFrame)}};
+}
+
+json ModeJson(const ModeOffsets& mode, bool syncAudio) {
+    json sections = json::array();
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        json section = ExtremesJson(mode.sections[i]);
+        section["name"] = kSectionNames[i];
+        sections.push_back(section);
     }
-    return {{"exact_samples_per_frame", drift.exactSamplesPerFrame},
-            {"samples_per_frame", drift.samplesPerFrame},
-            {"noticeable", drift.Noticeable()},
-            {"boundaries", boundaries}};
+    return {{"sync_audio", syncAudio}, {"whole_clip", ExtremesJson(mode.whole)}, {"sections", sections}};
+}
+
+json LipSyncJson(const RampPlan& plan) {
+    const LipSync& sync = *plan.lipSync;
+    return {{"tolerance_ms", kLipSyncToleranceMs},
+            {"half_frame_ms", sync.halfFrameMs},
+            {"recommend_sync_audio", sync.RecommendSync()},
+            {"modes", json::array({ModeJson(sync.ownTimeline, false), ModeJson(sync.synced, true)})}};
 }
 
 }  // namespace
@@ -91,7 +107,7 @@ void WriteJsonReport(const RampPlan& plan, std::ostream& out) {
         {"retimed", RetimedJson(plan)},
         {"notes", notes},
     };
-    if (plan.audioDrift) document["audio_drift"] = AudioDriftJson(*plan.audioDrift);
+    if (plan.lipSync) document["lip_sync"] = LipSyncJson(plan);
     // A script variable name is the user's bytes; ones that are not UTF-8
     // become U+FFFD rather than an invalid document.
     out << document.dump(2, ' ', false, json::error_handler_t::replace) << '\n';

@@ -128,27 +128,52 @@ void NoteOutsideSource(const RampPlan& plan, std::vector<Note>& notes) {
     }
 }
 
-void NoteAudioDrift(const RampPlan& plan, std::vector<Note>& notes) {
-    if (!plan.audioDrift || !plan.audioDrift->Noticeable()) return;
-    const AudioDrift& drift = *plan.audioDrift;
-    const ClipDescription& clip = plan.clip;
-    std::string text = "Audio ramp boundaries drift from the video's: ";
-    if (drift.SamplesPerFrameTruncated()) {
-        const double shortfall = drift.exactSamplesPerFrame - static_cast<double>(drift.samplesPerFrame);
-        text += std::to_string(clip.audioRate) + " Hz at " + std::to_string(clip.fpsNumerator) + "/" +
-                std::to_string(clip.fpsDenominator) + " fps is " + Trimmed(drift.exactSamplesPerFrame, 3) +
-                " samples per frame, taken as " + std::to_string(drift.samplesPerFrame) +
-                ", so the audio runs " + Trimmed(shortfall, 3) + " samples per source frame early.";
-    } else {
-        text += "the audio timeline is rounded in samples, the video's in frames.";
+std::string WhereShown(const RampPlan& plan, std::int32_t frame) {
+    return "at output frame " + std::to_string(frame) + ", " +
+           Quoted(SectionName(LookUpFrame(plan.ramp.core, frame).section));
+}
+
+// "up to 67.5 ms behind the picture (at output frame 14000, "after") and up
+// to 3.1 ms ahead of it (...)"; the side it never reaches is left out.
+std::string OffsetText(const RampPlan& plan, const OffsetExtremes& e) {
+    std::string behind;
+    std::string ahead;
+    if (e.lagFrame >= 0) {
+        behind = "up to " + Fixed(e.lagMs, 1) + " ms behind the picture (" + WhereShown(plan, e.lagFrame) + ")";
     }
-    double largest = 0.0;
-    for (const AudioBoundary& b : drift.boundaries) {
-        if (std::abs(b.outputOffsetMs) > std::abs(largest)) largest = b.outputOffsetMs;
+    if (e.leadFrame >= 0) {
+        ahead = "up to " + Fixed(e.leadMs, 1) + " ms ahead of " + (behind.empty() ? "the picture" : "it") + " (" +
+                WhereShown(plan, e.leadFrame) + ")";
     }
-    text += " At the boundaries of the retimed clip the sound is up to " + Fixed(std::abs(largest), 3) + " ms " +
-            (largest < 0 ? "ahead of" : "behind") + " the picture (offsets at each boundary below).";
-    notes.push_back({"audio_drift", text});
+    if (behind.empty() && ahead.empty()) return "exactly with the picture";
+    if (behind.empty() || ahead.empty()) return behind + ahead;
+    return behind + " and " + ahead;
+}
+
+// Where the audio's own timeline drifts off the picture by more than the
+// tolerance, and what sync_audio=true does instead.
+void NoteLipSync(const RampPlan& plan, std::vector<Note>& notes) {
+    if (!plan.lipSync) return;
+    const LipSync& sync = *plan.lipSync;
+    const std::string halfFrame =
+        "; half a frame, by which the picture itself is rounded, is " + Fixed(sync.halfFrameMs, 1) + " ms.";
+    if (plan.syncAudio) {
+        std::string text = "Lip sync: with sync_audio=true the sound runs " + OffsetText(plan, sync.synced.whole) +
+                           halfFrame;
+        if (sync.RecommendSync()) {
+            text += " On its own timeline (sync_audio=false) it would run " + OffsetText(plan, sync.ownTimeline.whole) +
+                    ".";
+        }
+        notes.push_back({"lip_sync", text});
+        return;
+    }
+    if (!sync.RecommendSync()) return;
+    notes.push_back({"lip_sync",
+                     "Lip sync: on its own timeline (sync_audio=false) the sound runs " +
+                         OffsetText(plan, sync.ownTimeline.whole) +
+                         "; broadcast practice tolerates about 45 ms behind and 15 ms ahead. With sync_audio=true it "
+                         "runs " +
+                         OffsetText(plan, sync.synced.whole) + halfFrame + " Use sync_audio=true."});
 }
 
 // Without an audio rate the plan is silent about sound, which is easy to
@@ -172,7 +197,7 @@ std::vector<Note> WriteNotes(const RampPlan& plan) {
     NoteSlowMotion(plan, notes);
     NoteBackwardSteps(plan, notes);
     NoteOutsideSource(plan, notes);
-    NoteAudioDrift(plan, notes);
+    NoteLipSync(plan, notes);
     NoteNoAudio(plan, notes);
     return notes;
 }

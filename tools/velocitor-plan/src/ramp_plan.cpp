@@ -37,23 +37,6 @@ void NoteOutside(OutsideSource& outside, const FrameStep& step, bool farther) {
 
 }  // namespace
 
-std::string_view SectionName(Section section) { return kSectionNames[IndexOf(section)]; }
-
-Section SectionFromName(std::string_view name) {
-    for (std::size_t i = 0; i < kSectionCount; ++i) {
-        if (kSectionNames[i] == name) return static_cast<Section>(i);
-    }
-    throw std::logic_error("unknown section name: " + std::string(name));
-}
-
-FrameStep LookUpFrame(const VelocitorCore& core, std::int32_t output) {
-    FrameStep step;
-    step.output = output;
-    std::tie(step.source, step.multiplier, step.sectionName) = core.GetAdjustedFrameProperties(output);
-    step.section = SectionFromName(step.sectionName);
-    return step;
-}
-
 FrameWalk WalkOutputFrames(const VelocitorCore& core, const ClipDescription& clip) {
     FrameWalk walk;
     for (std::size_t i = 0; i < kSectionCount; ++i) walk.sections[i].section = static_cast<Section>(i);
@@ -85,6 +68,11 @@ FrameWalk WalkOutputFrames(const VelocitorCore& core, const ClipDescription& cli
     return walk;
 }
 
+std::int64_t AudioSourceSample(const RampPlan& plan, std::int64_t outputSample) {
+    if (plan.syncAudio) return plan.syncedAudio.GetAdjustedSampleNumber(outputSample);
+    return plan.ramp.core.GetAdjustedSampleNumber(outputSample);
+}
+
 RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& arguments) {
     RampPlan plan;
     plan.clip = clip;
@@ -99,10 +87,18 @@ RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& argume
     plan.upFrames = frames.upEndOut - frames.upStartOut + 1;
     plan.downFrames = frames.downEndOut - frames.downStartOut + 1;
     plan.walk = WalkOutputFrames(core, clip);
+    if (clip.HasAudio()) {
+        try {
+            plan.syncedAudio = SyncedAudioTimeline(core, clip.audioRate, clip.fpsNumerator, clip.fpsDenominator);
+            plan.lipSync = MeasureLipSync(core, plan.syncedAudio, clip);
+        } catch (const std::invalid_argument&) {
+            // Audio too long to follow the picture (its sample count does
+            // not fit 64 bits): today's mode still plans; nothing compares.
+        }
+    }
     if (clip.HasAudio() && plan.ramp.audioSampleCount > 0) {
         const std::int64_t last = plan.ramp.audioSampleCount - 1;
-        plan.audioEnd = AudioEnd{last, core.GetAdjustedSampleNumber(last), core.inputSampleCount - 1};
-        plan.audioDrift = MeasureAudioDrift(core, clip, plan.ramp.audioSampleCount);
+        plan.audioEnd = AudioEnd{last, AudioSourceSample(plan, last), core.inputSampleCount - 1};
     }
     plan.notes = WriteNotes(plan);
     return plan;

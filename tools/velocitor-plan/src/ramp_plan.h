@@ -13,41 +13,13 @@
 #include <vector>
 
 #include "velocitor/retime/arguments.h"
-#include "audio_drift.h"
 #include "clip_description.h"
+#include "frame_step.h"
+#include "lip_sync.h"
 #include "plan_notes.h"
 #include "velocitor/core.h"
 
 namespace velocitor::plan {
-
-// The five sections in the order they play.
-enum class Section { Before, RampUp, FullSpeed, RampDown, After };
-inline constexpr std::size_t kSectionCount = 5;
-inline constexpr std::array<std::string_view, kSectionCount> kSectionNames{
-    "before", "ramp up", "full speed", "ramp down", "after"};
-
-std::string_view SectionName(Section section);
-// The section the lookup names; throws std::logic_error for a name the
-// lookups never give.
-Section SectionFromName(std::string_view name);
-
-// What the plugin delivers for one output frame.
-struct FrameStep {
-    std::int32_t output = 0;
-    std::int32_t source = 0;
-    double multiplier = 0.0;
-    std::string sectionName;  // as the lookup gives it, for the variable text
-    Section section = Section::Before;
-};
-
-FrameStep LookUpFrame(const VelocitorCore& core, std::int32_t output);
-
-// Calls visit(const FrameStep&) for every output frame of the retimed clip,
-// in order.
-template <typename Visit>
-void ForEachOutputFrame(const VelocitorCore& core, Visit&& visit) {
-    for (std::int32_t n = 0; n < core.outputFrameCount; ++n) visit(LookUpFrame(core, n));
-}
 
 // One section of the retimed clip. The first and last fields are set only
 // when the section has frames.
@@ -128,9 +100,18 @@ struct RampPlan {
     std::int32_t downFrames = 0;  // ramp down length in output frames
     FrameWalk walk;
     std::optional<AudioEnd> audioEnd;
-    std::optional<AudioDrift> audioDrift;
+    // The audio mode the call chose: true when the audio follows the picture.
+    bool syncAudio = false;
+    // The picture's timeline for the audio, for a clip with audio whichever
+    // mode the call chose, so that both modes can be compared.
+    SyncedAudioTimeline syncedAudio;
+    std::optional<LipSync> lipSync;
     std::vector<Note> notes;
 };
+
+// The source sample the retimed audio plays at output sample s, in the mode
+// the call chose.
+std::int64_t AudioSourceSample(const RampPlan& plan, std::int64_t outputSample);
 
 // Resolves the call as the plugin does and plans it. Throws
 // std::invalid_argument with the plugin's message when the call is refused.

@@ -1,7 +1,11 @@
 #include "readme_tables.h"
 
+#include <array>
+#include <cmath>
 #include <string>
 
+#include "number_text.h"
+#include "ramp_plan.h"
 #include "velocitor/retime/parameters.h"
 
 namespace velocitor::plan {
@@ -45,6 +49,35 @@ std::string MarkedUp(std::string_view text) {
     return result;
 }
 
+struct Rate {
+    std::uint32_t numerator;
+    std::uint32_t denominator;
+    const char* name;
+};
+
+constexpr std::array<Rate, 8> kFrameRates{{{24000, 1001, "23.976"},
+                                           {24, 1, "24"},
+                                           {25, 1, "25"},
+                                           {30000, 1001, "29.97"},
+                                           {30, 1, "30"},
+                                           {50, 1, "50"},
+                                           {60000, 1001, "59.94"},
+                                           {60, 1, "60"}}};
+constexpr std::array<std::int32_t, 3> kAudioRates{44100, 48000, 96000};
+constexpr double kClipSeconds = 600;
+constexpr double kRampFromSeconds = 120;
+constexpr double kRampToSeconds = 480;
+
+// The frame at `seconds` into a clip of this rate, rounded.
+std::int32_t FrameAt(const Rate& rate, double seconds) {
+    return static_cast<std::int32_t>(std::lround(seconds * rate.numerator / rate.denominator));
+}
+
+std::string Ms(double value) { return Fixed(value, 1); }
+
+// The offset of larger size, as sound minus picture.
+std::string Signed(const OffsetExtremes& e) { return e.leadMs >= e.lagMs ? Ms(e.leadMs) : Ms(-e.lagMs); }
+
 }  // namespace
 
 void WriteArgumentTable(std::ostream& out) {
@@ -61,6 +94,37 @@ void WriteArgumentTable(std::ostream& out) {
     for (const ScriptParameter& p : kScriptParameters) {
         out << "| " << (p.name.empty() ? std::string("(clip)") : "`" + std::string(p.name) + "`") << " | "
             << TypeName(p.Type()) << " | " << MarkedUp(p.defaultText) << " | " << MarkedUp(p.meaning) << " |\n";
+    }
+}
+
+
+void WriteLipSyncTable(std::ostream& out) {
+    out << "Sound minus picture in ms (positive: the sound is ahead) at the start of every output frame of a "
+           "10-minute clip, ramped from 2:00 (`first_frame`) to 8:00 (`last_frame`) at `full_multiplier=2`, "
+           "`up_seconds=1`, `down_seconds=1`:\n\n"
+        << "| fps | audio | `sync_audio=false`: most ahead | most behind | after the ramp | `sync_audio=true`: most "
+           "ahead | most behind |\n"
+        << "|---|---|---:|---:|---:|---:|---:|\n";
+    for (const Rate& rate : kFrameRates) {
+        for (std::int32_t audioRate : kAudioRates) {
+            ClipDescription clip;
+            clip.frameCount = FrameAt(rate, kClipSeconds);
+            clip.fpsNumerator = rate.numerator;
+            clip.fpsDenominator = rate.denominator;
+            clip.audioRate = audioRate;
+            ScriptArguments arguments;
+            arguments.firstFrame = FrameAt(rate, kRampFromSeconds);
+            arguments.lastFrame = FrameAt(rate, kRampToSeconds);
+            arguments.fullMultiplier = 2.0;
+            arguments.upSeconds = 1.0;
+            arguments.downSeconds = 1.0;
+            const RampPlan plan = MakeRampPlan(clip, arguments);
+            const LipSync& sync = plan.lipSync.value();
+            out << "| " << rate.name << " | " << Trimmed(audioRate / 1000.0, 1) << " kHz | "
+                << Ms(sync.ownTimeline.whole.leadMs) << " | " << Ms(-sync.ownTimeline.whole.lagMs) << " | "
+                << Signed(sync.ownTimeline.sections[static_cast<std::size_t>(Section::After)]) << " | "
+                << Ms(sync.synced.whole.leadMs) << " | " << Ms(-sync.synced.whole.lagMs) << " |\n";
+        }
     }
 }
 

@@ -143,14 +143,29 @@ void WriteNotes(const RampPlan& plan, std::ostream& out) {
     for (const Note& note : plan.notes) WriteWrapped(out, note.text, "  - ", "    ");
 }
 
-void WriteAudioDrift(const RampPlan& plan, std::ostream& out) {
-    if (!plan.audioDrift || !plan.audioDrift->Noticeable()) return;
-    out << "\nAudio against video (sound minus picture in ms; negative: the sound is first)\n"
-        << Padded("boundary", -20) << Padded("in the source", 15) << Padded("in the output", 15) << '\n';
-    for (const AudioBoundary& b : plan.audioDrift->boundaries) {
-        out << Padded(b.name, -20) << Padded(b.sourceOffsetMs ? Fixed(*b.sourceOffsetMs, 3) : "-", 15)
-            << Padded(Fixed(b.outputOffsetMs, 3), 15) << '\n';
+std::string OffsetCell(const OffsetExtremes& e, bool lead) {
+    if (e.frameCount == 0) return "-";
+    return lead ? Fixed(e.leadMs, 1) : Fixed(-e.lagMs, 1);
+}
+
+void WriteLipSync(const RampPlan& plan, std::ostream& out) {
+    if (!plan.lipSync) return;
+    const LipSync& sync = *plan.lipSync;
+    out << "\nLip sync at the start of each output frame: sound minus picture in ms\n"
+        << "(positive: the sound is ahead; half a frame is " << Fixed(sync.halfFrameMs, 1) << " ms)\n"
+        << Padded("", -16) << Padded(plan.syncAudio ? "sync_audio=false" : "sync_audio=false (this call)", -30)
+        << (plan.syncAudio ? "sync_audio=true (this call)" : "sync_audio=true") << '\n'
+        << Padded("section", -12);
+    for (int mode = 0; mode < 2; ++mode) out << Padded("most ahead", 15) << Padded("most behind", 15);
+    out << '\n';
+    auto row = [&](const std::string& name, const OffsetExtremes& own, const OffsetExtremes& synced) {
+        out << Padded(name, -12) << Padded(OffsetCell(own, true), 15) << Padded(OffsetCell(own, false), 15)
+            << Padded(OffsetCell(synced, true), 15) << Padded(OffsetCell(synced, false), 15) << '\n';
+    };
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+        row(std::string(kSectionNames[i]), sync.ownTimeline.sections[i], sync.synced.sections[i]);
     }
+    row("whole clip", sync.ownTimeline.whole, sync.synced.whole);
 }
 
 }  // namespace
@@ -161,7 +176,7 @@ void WriteTextReport(const RampPlan& plan, std::ostream& out) {
     WriteSections(plan, out);
     WriteRetimedLength(plan, out);
     WriteNotes(plan, out);
-    WriteAudioDrift(plan, out);
+    WriteLipSync(plan, out);
 }
 
 }  // namespace velocitor::plan
