@@ -39,6 +39,7 @@ struct Request {
     std::optional<float> upSeconds;
     std::optional<float> downSeconds;
     std::optional<float> endMultiplier;
+    std::optional<bool> syncAudio;
 };
 
 // The shortest text that reads back as the same float: what a script author
@@ -64,6 +65,7 @@ std::vector<std::string> ToolArguments(const Request& r) {
     if (r.upSeconds) add("--up_seconds", FloatText(*r.upSeconds));
     if (r.downSeconds) add("--down_seconds", FloatText(*r.downSeconds));
     if (r.endMultiplier) add("--end_multiplier", FloatText(*r.endMultiplier));
+    if (r.syncAudio) add("--sync_audio", *r.syncAudio ? "true" : "false");
     return a;
 }
 
@@ -76,6 +78,7 @@ std::vector<minihost::NamedArg> ScriptArguments(const Request& r) {
     if (r.upSeconds) a.push_back({"up_seconds", AVSValue(*r.upSeconds)});
     if (r.downSeconds) a.push_back({"down_seconds", AVSValue(*r.downSeconds)});
     if (r.endMultiplier) a.push_back({"end_multiplier", AVSValue(*r.endMultiplier)});
+    if (r.syncAudio) a.push_back({"sync_audio", AVSValue(*r.syncAudio)});
     return a;
 }
 
@@ -337,6 +340,44 @@ std::vector<Request> WorkedExamples() {
         r.frames = 1;
         requests.push_back(r);
     }
+    // The audio following the picture, where it drifts most without, where
+    // the picture stands still and where it steps back.
+    {
+        Request r = Typical("typical request with sync_audio");
+        r.syncAudio = true;
+        requests.push_back(r);
+    }
+    {
+        Request r = Typical("sync_audio at 30000/1001 and 44.1 kHz");
+        r.fpsNumerator = 30000;
+        r.fpsDenominator = 1001;
+        r.audioRate = 44100;
+        r.syncAudio = true;
+        requests.push_back(r);
+    }
+    {
+        Request r = Typical("sync_audio where end multiplier 0.4 repeats last_frame");
+        r.endMultiplier = 0.4f;
+        r.syncAudio = true;
+        requests.push_back(r);
+    }
+    {
+        Request r;
+        r.name = "sync_audio where full multiplier 0.25 steps back";
+        r.frames = 1440;
+        r.firstFrame = 576;
+        r.lastFrame = 600;
+        r.fullMultiplier = 0.25f;
+        r.upSeconds = 0.5f;
+        r.downSeconds = 0.5f;
+        r.syncAudio = true;
+        requests.push_back(r);
+    }
+    {
+        Request r = Typical("sync_audio false said");
+        r.syncAudio = false;
+        requests.push_back(r);
+    }
     return requests;
 }
 
@@ -377,6 +418,7 @@ std::vector<Request> GeneratedRequests(int count) {
         const int twentieths = static_cast<int>(clipSeconds * 2);
         if (chance(0.7)) r.upSeconds = static_cast<float>(std::uniform_int_distribution<int>(0, twentieths)(random) / 20.0);
         if (chance(0.7)) r.downSeconds = static_cast<float>(std::uniform_int_distribution<int>(0, twentieths)(random) / 20.0);
+        if (chance(0.4)) r.syncAudio = chance(0.7);
         requests.push_back(r);
     }
     return requests;

@@ -1,6 +1,7 @@
 // What velocitor-plan prints for a request: the table of the typical
 // request, the notes on surprising ramps, and the shape of its CSV and JSON.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -22,8 +23,8 @@ constexpr char kTypicalTable[] =
     "Clip: 240 frames at 24 fps, 10.000 s; audio 48000 Hz, 2000 samples per frame\n"
     "Call: Velocitor(first_frame=48, last_frame=191, start_multiplier=1,\n"
     "      full_multiplier=2, up_seconds=1, down_seconds=1, script_variable=\"ramp\",\n"
-    "      end_multiplier=1)\n"
-    "Defaults taken: start_multiplier, end_multiplier\n"
+    "      end_multiplier=1, sync_audio=false)\n"
+    "Defaults taken: start_multiplier, end_multiplier, sync_audio\n"
     "Ramp lengths at 24 fps: up 24 frames, down 24 frames\n"
     "\n"
     "section              output frames  source frames         multiplier   seconds\n"
@@ -362,6 +363,41 @@ TEST(PlanCsv, RampRangesCoverEachRampAndAFewFramesAround) {
     EXPECT_EQ(CsvFrames(With(tenMinutes, {"--range", "ramps"})), both);
     // Ramps at the clip's edges stop at its first and last output frame.
     EXPECT_EQ(CsvFrames({"--frames", "300", "--fps", "30", "--range", "ramp-up"}).front(), 0);
+}
+
+TEST(PlanCsv, AudioColumnFollowsThePictureWithSyncAudio) {
+    // Output frame 72 shows source frame 85: its first sample, 144000, plays
+    // 168001 on the audio's own timeline (source frame 84) and 170000, the
+    // first sample of frame 85, with sync_audio=true.
+    const ProcessResult result = RunPlan(With(TypicalRequest(), {"--sync_audio", "true", "--csv", "-"}));
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    const std::vector<CsvRow> rows = ParseCsv(result.out);
+    ASSERT_EQ(rows.size(), 181u);
+    EXPECT_EQ(rows[73].fields[1], "85");
+    EXPECT_EQ(rows[73].fields[5], "170000");
+    for (std::size_t n = 1; n <= 180; ++n) {
+        // Every frame starts with the sound of its own source frame (2000
+        // samples a frame, the picture rounded by at most half of one).
+        const long long frame = std::stoll(rows[n].fields[1]);
+        const long long sample = std::stoll(rows[n].fields[5]);
+        EXPECT_LE(std::llabs(sample - frame * 2000), 1000 + 4) << "output frame " << n - 1;
+    }
+}
+
+TEST(PlanNotes, SyncAudioChosenSaysWhatItKeepsAndWhatTheDefaultWouldDo) {
+    const json plan = PlanJson(With(TypicalRequest(), {"--sync_audio", "true"}));
+    EXPECT_EQ(plan.at("arguments").at("sync_audio"), (json{{"value", true}, {"given", true}}));
+    std::vector<std::string> texts;
+    for (const json& note : plan.at("notes")) {
+        if (note.at("kind") == "lip_sync") texts.push_back(note.at("text"));
+    }
+    ASSERT_EQ(texts.size(), 1u) << plan.at("notes").dump(2);
+    EXPECT_EQ(texts[0],
+              "Lip sync: with sync_audio=true the sound runs up to 20.8 ms behind the picture (at output frame 71, "
+              "\"ramp up\") and up to 20.6 ms ahead of it (at output frame 112, \"ramp down\"); half a frame, by "
+              "which the picture itself is rounded, is 20.8 ms. On its own timeline (sync_audio=false) it would run "
+              "up to 49.5 ms behind the picture (at output frame 111, \"ramp down\") and up to 13.9 ms ahead of it "
+              "(at output frame 52, \"ramp up\").");
 }
 
 TEST(PlanCsv, ToAFileLeavesTheTableOnStandardOutput) {

@@ -38,6 +38,7 @@ json ArgumentsJson(const RampPlan& plan) {
         {"down_seconds", argument(static_cast<double>(r.downSeconds), g.downSeconds)},
         {"script_variable", argument(r.scriptVariable, !r.scriptVariable.empty())},
         {"end_multiplier", argument(static_cast<double>(r.endMultiplier), g.endMultiplier)},
+        {"sync_audio", argument(r.syncAudio, g.syncAudio)},
     };
 }
 

@@ -79,7 +79,7 @@ RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& argume
     plan.given = {arguments.firstFrame.has_value(),      arguments.lastFrame.has_value(),
                   arguments.startMultiplier.has_value(), arguments.fullMultiplier.has_value(),
                   arguments.upSeconds.has_value(),       arguments.downSeconds.has_value(),
-                  arguments.endMultiplier.has_value()};
+                  arguments.endMultiplier.has_value(),   arguments.syncAudio.has_value()};
     plan.ramp = ResolveArguments(ToClipProperties(clip), arguments);
 
     const VelocitorCore& core = plan.ramp.core;
@@ -87,6 +87,7 @@ RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& argume
     plan.upFrames = frames.upEndOut - frames.upStartOut + 1;
     plan.downFrames = frames.downEndOut - frames.downStartOut + 1;
     plan.walk = WalkOutputFrames(core, clip);
+    plan.syncAudio = plan.ramp.syncAudio;
     if (clip.HasAudio()) {
         try {
             plan.syncedAudio = SyncedAudioTimeline(core, clip.audioRate, clip.fpsNumerator, clip.fpsDenominator);
@@ -98,7 +99,12 @@ RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& argume
     }
     if (clip.HasAudio() && plan.ramp.audioSampleCount > 0) {
         const std::int64_t last = plan.ramp.audioSampleCount - 1;
-        plan.audioEnd = AudioEnd{last, AudioSourceSample(plan, last), core.inputSampleCount - 1};
+        // The source's audio as the host counts it for its frames; the
+        // core's input count comes from the truncated samples per frame and
+        // falls short of it at rates such as 48 kHz under 29.97 fps.
+        const std::int64_t sourceSamples =
+            plan.lipSync ? plan.syncedAudio.AudioSamplesFromFrames(clip.frameCount) : core.inputSampleCount;
+        plan.audioEnd = AudioEnd{last, AudioSourceSample(plan, last), sourceSamples - 1};
     }
     plan.notes = WriteNotes(plan);
     return plan;

@@ -90,6 +90,7 @@ struct GivenArguments {
     bool upSeconds = false;
     bool downSeconds = false;
     bool endMultiplier = false;
+    bool syncAudio = false;
 };
 
 struct RampPlan {

@@ -71,7 +71,7 @@ void WriteCall(const RampPlan& plan, std::ostream& out) {
                        ", full_multiplier=" + Shortest(r.fullMultiplier) +
                        ", up_seconds=" + Shortest(r.upSeconds) + ", down_seconds=" + Shortest(r.downSeconds);
     if (!r.scriptVariable.empty()) call += ", script_variable=\"" + r.scriptVariable + "\"";
-    call += ", end_multiplier=" + Shortest(r.endMultiplier) + ")";
+    call += ", end_multiplier=" + Shortest(r.endMultiplier) + ", sync_audio=" + (r.syncAudio ? "true" : "false") + ")";
     WriteWrapped(out, call, "Call: ", "      ");
 
     const GivenArguments& g = plan.given;
@@ -83,6 +83,7 @@ void WriteCall(const RampPlan& plan, std::ostream& out) {
     if (!g.upSeconds) defaulted.push_back("up_seconds");
     if (!g.downSeconds) defaulted.push_back("down_seconds");
     if (!g.endMultiplier) defaulted.push_back("end_multiplier");
+    if (!g.syncAudio) defaulted.push_back("sync_audio");
     if (!defaulted.empty()) {
         std::string list;
         for (const std::string& name : defaulted) list += (list.empty() ? "" : ", ") + name;
