@@ -24,6 +24,10 @@ Environment::~Environment() {
         std::lock_guard<std::mutex> lock(impl_->functions_mutex);
         impl_->functions.clear();
     }
+    {
+        std::lock_guard<std::mutex> lock(impl_->kept_mutex);
+        impl_->kept.clear();
+    }
     std::lock_guard<std::mutex> lock(impl_->plugins_mutex);
     for (auto it = impl_->plugins.rbegin(); it != impl_->plugins.rend(); ++it) detail::CloseSharedLibrary(it->handle);
     impl_->plugins.clear();
@@ -119,6 +123,11 @@ AVSValue __stdcall Environment::GetVar(const char* name) {
     std::optional<AVSValue> value = FindVar(name);
     if (!value) throw NotFound();
     return *value;
+}
+
+void Environment::KeepAlive(std::shared_ptr<void> object) {
+    std::lock_guard<std::mutex> lock(impl_->kept_mutex);
+    impl_->kept.push_back(std::move(object));
 }
 
 std::optional<AVSValue> Environment::FindVar(const std::string& name) const {

@@ -58,6 +58,9 @@ struct Environment::Impl {
     std::mutex plugins_mutex;
     std::vector<detail::LoadedPlugin> plugins;
 
+    std::mutex kept_mutex;
+    std::vector<std::shared_ptr<void>> kept;
+
     mutable std::mutex records_mutex;
     std::vector<const char*> property_calls;
     std::vector<int> check_version_calls;

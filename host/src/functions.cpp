@@ -1,10 +1,12 @@
 // Environment: the function table, calls with argument binding, and plugin
 // loading.
+#include "c_plugin_entry.h"
 #include "environment_state.h"
 #include "host_objects.h"
 #include "shared_library.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace minihost {
 
@@ -43,7 +45,13 @@ std::string BaseNameOf(const std::string& path) {
 
 using PluginInit = const char*(__stdcall*)(IScriptEnvironment* env, const AVS_Linkage* const vectors);
 
+std::atomic<detail::CPluginRunner> c_plugin_runner{nullptr};
+
 }  // namespace
+
+void detail::InstallCPluginRunner(CPluginRunner runner) { c_plugin_runner.store(runner); }
+
+detail::CPluginRunner detail::InstalledCPluginRunner() { return c_plugin_runner.load(); }
 
 void __stdcall Environment::AddFunction(const char* name, const char* params, ApplyFunc apply, void* user_data) {
     if (!name || !*name) ThrowError("AddFunction: a function needs a name");
@@ -136,17 +144,34 @@ std::string Environment::LoadPlugin(const std::string& path) {
             return loaded.description;
         }
     }
+    // The real host's order: the C++ entry point first, then the C ones;
+    // avisynth_c_plugin_init2 only from the interface version that brought it.
     void* entry = detail::FindLibrarySymbol(handle, "AvisynthPluginInit3");
+    std::optional<detail::CPluginEntry> c_entry;
+    if (!entry && InterfaceVersion() >= detail::kCPluginInit2Version &&
+        (entry = detail::FindLibrarySymbol(handle, "avisynth_c_plugin_init2")))
+        c_entry = detail::CPluginEntry::Init2;
+    if (!entry && (entry = detail::FindLibrarySymbol(handle, "avisynth_c_plugin_init")))
+        c_entry = detail::CPluginEntry::Init;
     if (!entry) {
         detail::CloseSharedLibrary(handle);
         ThrowError("LoadPlugin: \"%s\" is not an AviSynth+ plugin: it exports no AvisynthPluginInit3", path.c_str());
+    }
+    const detail::CPluginRunner run_c_entry = detail::InstalledCPluginRunner();
+    if (c_entry && !run_c_entry) {
+        detail::CloseSharedLibrary(handle);
+        ThrowError("LoadPlugin: \"%s\" is a C plugin, and this program does not link the host's C interface",
+                   path.c_str());
     }
 
     const PluginBeingLoaded plugin{this, path, BaseNameOf(path)};
     const char* description = nullptr;
     try {
         LoadingScope scope(plugin);
-        description = reinterpret_cast<PluginInit>(entry)(this, Linkage());
+        if (c_entry)
+            description = run_c_entry(*this, entry, *c_entry);
+        else
+            description = reinterpret_cast<PluginInit>(entry)(this, Linkage());
     } catch (...) {
         // Forget what the failed plugin registered before its code goes away.
         {

@@ -1,5 +1,7 @@
 // The least host that runs a class-based filter plugin for real: it loads the
-// plugin with dlopen, calls AvisynthPluginInit3 with its own linkage table,
+// plugin with dlopen, calls AvisynthPluginInit3 with its own linkage table
+// (or, in a program that links the host's C interface, library
+// velocitor_minimal_host_c, a C plugin's entry point),
 // keeps the registered functions, binds script arguments to their parameter
 // strings, keeps variables and saved strings, carries frame properties, and
 // offers source, recording and caching clips for tests and tools.
@@ -65,10 +67,14 @@ public:
     int InterfaceVersion() const;
     void SetInterfaceVersion(int version);
 
-    // dlopen(RTLD_NOW | RTLD_LOCAL) (LoadLibrary on Windows),
-    // AvisynthPluginInit3(this, Linkage()).
-    // Returns the plugin's description; a library that cannot be opened or
-    // lacks the entry point is an AvisynthError. Functions the plugin adds are
+    // dlopen(RTLD_NOW | RTLD_LOCAL) (LoadLibrary on Windows), then the first
+    // entry point the library exports, in the real host's order:
+    // AvisynthPluginInit3(this, Linkage()), else avisynth_c_plugin_init2
+    // (looked for from interface version 11 on) or avisynth_c_plugin_init,
+    // run through the host's C interface (velocitor/minimal_host_c.h; an
+    // AvisynthError when the program does not link it). Returns the plugin's
+    // description; a library that cannot be opened or lacks every entry
+    // point is an AvisynthError. Functions the plugin adds are
     // also registered under "<base name>_<name>", the base name being the
     // file name without its last extension (libvelocitor for libvelocitor.so).
     // Libraries stay loaded until the environment is destroyed: release every
@@ -89,6 +95,10 @@ public:
     // the function is not called.
     AVSValue Call(const std::string& name, const std::vector<AVSValue>& positional = {},
                   const std::vector<NamedArg>& named = {});
+
+    // Keeps `object` until the environment goes, released before the
+    // plugins are unloaded: for host-side state that belongs to it.
+    void KeepAlive(std::shared_ptr<void> object);
 
     // The variable's value, without the NotFound exception of GetVar.
     std::optional<AVSValue> FindVar(const std::string& name) const;

@@ -1,0 +1,62 @@
+#include "call_arguments.h"
+
+#include <cstring>
+
+#include "velocitor/retime/host_arithmetic.h"
+
+namespace velocitor_c {
+namespace {
+
+// The value's 8 bytes at offset 8, the same in every version of the
+// interface, read without naming the header's union.
+static_assert(sizeof(AVS_Value) == 16, "AVS_Value is 16 bytes: the type, the array size and 8 bytes of payload");
+constexpr std::size_t kPayloadOffset = 8;
+
+template <class T>
+T Payload(const AVS_Value& value) {
+    static_assert(sizeof(T) <= 8);
+    T payload;
+    std::memcpy(&payload, reinterpret_cast<const unsigned char*>(&value) + kPayloadOffset, sizeof payload);
+    return payload;
+}
+
+}  // namespace
+
+AVS_Value CallArguments::At(std::size_t index) const { return avs_array_elt(args, static_cast<int>(index)); }
+
+bool CallArguments::Defined(std::size_t index) const {
+    return index < static_cast<std::size_t>(avs_array_size(args)) && avs_defined(At(index));
+}
+
+// A 64-bit value keeps its low 32 bits, as the C++ interface's AsInt does.
+std::int32_t CallArguments::Int(std::size_t index) const { return avs_as_int(At(index)); }
+
+double CallArguments::Float(std::size_t index) const {
+    const AVS_Value value = At(index);
+    switch (value.type) {
+        case 'd': return Payload<double>(value);
+        case 'l': return static_cast<double>(Payload<std::int64_t>(value));
+        case 'i': return Payload<std::int32_t>(value);
+        default: return Payload<float>(value);
+    }
+}
+
+std::string CallArguments::String(std::size_t index) const {
+    const char* text = avs_as_string(At(index));
+    return text ? text : "";
+}
+
+bool CallArguments::Bool(std::size_t index) const { return avs_as_bool(At(index)) != 0; }
+
+velocitor::ClipProperties PropertiesOf(const AVS_VideoInfo& vi) {
+    velocitor::ClipProperties clip;
+    clip.frameCount = vi.num_frames;
+    clip.fpsNumerator = vi.fps_numerator;
+    clip.fpsDenominator = vi.fps_denominator;
+    clip.samplesPerFrame =
+        velocitor::HostSamplesPerFrame(vi.width, vi.fps_numerator, vi.fps_denominator, vi.audio_samples_per_second);
+    clip.hasAudio = vi.audio_samples_per_second != 0;
+    return clip;
+}
+
+}  // namespace velocitor_c

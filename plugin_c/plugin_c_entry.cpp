@@ -1,0 +1,93 @@
+// The library's entry points on the host's C interface: register the
+// `Velocitor` script function and turn a script call into the filter.
+#include <avisynth_c.h>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "call_arguments.h"
+#include "host_functions.h"
+#include "velocitor/retime/arguments.h"
+#include "velocitor/retime/parameters.h"
+#include "velocitor_c_filter.h"
+
+// Exported undecorated, __cdecl, and with hidden visibility elsewhere in the
+// library: visible by this macro alone.
+#if defined(_WIN32)
+#  define VELOCITOR_C_PLUGIN_ENTRY __declspec(dllexport)
+#else
+#  define VELOCITOR_C_PLUGIN_ENTRY __attribute__((visibility("default")))
+#endif
+
+namespace velocitor_c {
+namespace {
+
+// A script error: the host throws the text without copying it, so it goes
+// into host storage first (a fixed text when even that fails).
+AVS_Value ErrorValue(AVS_ScriptEnvironment* env, const std::string& message) {
+    const char* saved = Host().save_string(env, message.c_str(), -1);
+    return avs_new_value_error(saved ? saved : "Velocitor: the call failed, and the host could not keep the reason");
+}
+
+// Releases the filter handle on every way out of Create; the value returned
+// holds a reference of its own.
+class ClipHandle {
+public:
+    explicit ClipHandle(AVS_Clip* clip) : clip_(clip) {}
+    ~ClipHandle() {
+        if (clip_) Host().release_clip(clip_);
+    }
+    ClipHandle(const ClipHandle&) = delete;
+    ClipHandle& operator=(const ClipHandle&) = delete;
+    AVS_Clip* get() const { return clip_; }
+
+private:
+    AVS_Clip* clip_;
+};
+
+AVS_Value AVSC_CC Create(AVS_ScriptEnvironment* env, AVS_Value args, void* user_data) {
+    (void)user_data;
+    const HostFunctions& host = Host();
+    try {
+        // The filter comes with the clip's properties in fi->vi; refused,
+        // it is released again before any callback of it is set.
+        AVS_FilterInfo* fi = nullptr;
+        const ClipHandle filter(host.new_c_filter(env, &fi, avs_array_elt(args, 0), 1));
+        if (!filter.get() || !fi) return ErrorValue(env, velocitor::RefusalMessage("the host could not make the filter"));
+        const velocitor::ResolvedRamp ramp =
+            velocitor::ResolveArguments(PropertiesOf(fi->vi), velocitor::ReadScriptArguments(CallArguments(args)));
+        BecomeVelocitor(fi, ramp, env);
+        AVS_Value clip;
+        host.set_to_clip(&clip, filter.get());
+        return clip;
+    } catch (const std::invalid_argument& refusal) {
+        return ErrorValue(env, velocitor::RefusalMessage(refusal.what()));
+    } catch (const std::exception& error) {
+        return ErrorValue(env, velocitor::RefusalMessage(error.what()));
+    } catch (...) {
+        return ErrorValue(env, velocitor::RefusalMessage("the call failed"));
+    }
+}
+
+const char* Register(AVS_ScriptEnvironment* env) {
+    const HostFunctions& host = Host();
+    // Without the host's functions there is nothing to register with.
+    if (host.missing) return "Velocitor: this host lacks a function the plugin needs";
+    if (host.add_function(env, velocitor::kFunctionName, velocitor::ParameterString(), Create, nullptr) != 0)
+        return "Velocitor: the host refused the function";
+    return velocitor::kPluginDescription;
+}
+
+}  // namespace
+}  // namespace velocitor_c
+
+// Interface 11 and later: the host may hand 64-bit argument values.
+extern "C" VELOCITOR_C_PLUGIN_ENTRY const char* AVSC_CC avisynth_c_plugin_init2(AVS_ScriptEnvironment* env) {
+    return velocitor_c::Register(env);
+}
+
+// Older hosts: 32-bit values only.
+extern "C" VELOCITOR_C_PLUGIN_ENTRY const char* AVSC_CC avisynth_c_plugin_init(AVS_ScriptEnvironment* env) {
+    return velocitor_c::Register(env);
+}

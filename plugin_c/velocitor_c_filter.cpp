@@ -1,0 +1,178 @@
+#include "velocitor_c_filter.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include "host_functions.h"
+#include "velocitor/core.h"
+#include "velocitor/retime/audio_remap.h"
+#include "velocitor/retime/cache_hints.h"
+#include "velocitor/retime/frame_annotation.h"
+#include "velocitor/retime/host_arithmetic.h"
+#include "velocitor/retime/parameters.h"
+
+namespace velocitor_c {
+namespace {
+
+// The layer answers the host's hints by number; they are the header's.
+static_assert(velocitor::cache_hint::kGetChildAudioMode == AVS_CACHE_GETCHILD_AUDIO_MODE);
+static_assert(velocitor::cache_hint::kAudio == AVS_CACHE_AUDIO);
+static_assert(velocitor::cache_hint::kGetChildCost == AVS_CACHE_GETCHILD_COST);
+static_assert(velocitor::cache_hint::kCostLow == AVS_CACHE_COST_LOW);
+static_assert(velocitor::cache_hint::kGetChildThreadMode == AVS_CACHE_GETCHILD_THREAD_MODE);
+static_assert(velocitor::cache_hint::kThreadSafe == AVS_CACHE_THREAD_SAFE);
+static_assert(velocitor::cache_hint::kGetChildAccessCost == AVS_CACHE_GETCHILD_ACCESS_COST);
+static_assert(velocitor::cache_hint::kAccessRandom == AVS_CACHE_ACCESS_RAND);
+static_assert(velocitor::cache_hint::kAccessSequential == AVS_CACHE_ACCESS_SEQ1);
+static_assert(velocitor::cache_hint::kGetMtMode == AVS_CACHE_GET_MTMODE);
+static_assert(velocitor::cache_hint::kMtNice == AVS_MT_NICE_FILTER);
+
+// Interface 8 has frame properties, but its C access to them is unreliable.
+constexpr int kFramePropertiesInterfaceVersion = 9;
+
+// Read-only after creation: the host may call the callbacks from several
+// threads at once.
+struct FilterState {
+    VelocitorCore core;
+    // The variable's name in host storage; null when nothing is published.
+    const char* savedVariableName;
+    bool hostHasFrameProperties;
+    int bytesPerSample;
+};
+
+const FilterState& StateOf(const AVS_FilterInfo* fi) { return *static_cast<const FilterState*>(fi->user_data); }
+
+// A run-time failure for the host: fi->error must outlive the callback, so
+// the text goes into host storage (a fixed text when even that fails).
+void Fail(AVS_FilterInfo* fi, const char* message) {
+    const char* saved = message ? Host().save_string(fi->env, message, -1) : nullptr;
+    fi->error = saved ? saved : "Velocitor: the request failed, and the host could not keep the reason";
+}
+
+void FailWithCurrentException(AVS_FilterInfo* fi) {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        Fail(fi, velocitor::RefusalMessage(error.what()).c_str());
+    } catch (...) {
+        Fail(fi, nullptr);
+    }
+}
+
+// The child's failure, passed on with its own message.
+struct ChildFailure {};
+
+void FailWithChildError(AVS_FilterInfo* fi, const char* fallback) {
+    const char* error = Host().clip_get_error(fi->child);
+    Fail(fi, error ? error : fallback);
+}
+
+void PublishVariable(AVS_FilterInfo* fi, const FilterState& state, int sourceFrame, double multiplier,
+                     const std::string& section) {
+    const std::string text = velocitor::FrameVariableText(sourceFrame, multiplier, section);
+    const char* saved = Host().save_string(fi->env, text.c_str(), -1);
+    if (!saved) throw std::runtime_error("the host could not keep the script variable's text");
+    Host().set_var(fi->env, state.savedVariableName, avs_new_value_string(saved));
+}
+
+// The child's frame may be shared with its cache: writable properties give
+// this handle its own property set, without copying the pixels.
+void SetFrameProperties(AVS_FilterInfo* fi, AVS_VideoFrame** frame, int sourceFrame, double multiplier,
+                        const std::string& section) noexcept {
+    const HostFunctions& host = Host();
+    host.make_property_writable(fi->env, frame);
+    AVS_Map* properties = host.get_frame_props_rw(fi->env, *frame);
+    if (!properties) return;
+    host.prop_set_int(fi->env, properties, velocitor::kSourceFrameProperty, sourceFrame, AVS_PROPAPPENDMODE_REPLACE);
+    host.prop_set_float(fi->env, properties, velocitor::kMultiplierProperty, multiplier, AVS_PROPAPPENDMODE_REPLACE);
+    host.prop_set_data(fi->env, properties, velocitor::kSectionProperty, section.c_str(),
+                       static_cast<int>(section.size()), AVS_PROPAPPENDMODE_REPLACE);
+}
+
+AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
+    try {
+        const FilterState& state = StateOf(fi);
+        const auto [sourceFrame, multiplier, section] = state.core.GetAdjustedFrameProperties(n);
+        // Set before the child runs, so whatever the child's frame request
+        // triggers already sees this frame's text.
+        if (state.savedVariableName) PublishVariable(fi, state, sourceFrame, multiplier, section);
+        AVS_VideoFrame* frame = Host().get_frame(fi->child, sourceFrame);
+        if (!frame) {
+            FailWithChildError(fi, "Velocitor: the source clip gave no frame");
+            return nullptr;
+        }
+        // Nothing below throws: the frame's reference cannot leak.
+        if (state.hostHasFrameProperties) SetFrameProperties(fi, &frame, sourceFrame, multiplier, section);
+        return frame;
+    } catch (...) {
+        FailWithCurrentException(fi);
+        return nullptr;
+    }
+}
+
+int AVSC_CC GetParity(AVS_FilterInfo* fi, int n) { return Host().get_parity(fi->child, n); }
+
+int AVSC_CC GetAudio(AVS_FilterInfo* fi, void* buf, int64_t start, int64_t count) {
+    if (count <= 0) return 0;
+    try {
+        const FilterState& state = StateOf(fi);
+        velocitor::RemapAudio(state.core, state.bytesPerSample, buf, start, count,
+                              [fi](void* source, std::int64_t sourceStart, std::int64_t sourceCount) {
+                                  if (Host().get_audio(fi->child, source, sourceStart, sourceCount) != 0)
+                                      throw ChildFailure();
+                              });
+        return 0;
+    } catch (const ChildFailure&) {
+        // The host does not raise a child's audio error by itself: unreported,
+        // the failure would play as silence.
+        FailWithChildError(fi, "Velocitor: the source clip's audio could not be read");
+    } catch (...) {
+        FailWithCurrentException(fi);
+    }
+    return -1;
+}
+
+int AVSC_CC SetCacheHints(AVS_FilterInfo* fi, int cachehints, int frame_range) {
+    (void)frame_range;
+    velocitor::CacheTraits traits;
+    traits.publishesVariable = StateOf(fi).savedVariableName != nullptr;
+    return velocitor::AnswerCacheHint(cachehints, traits);
+}
+
+void AVSC_CC FreeFilter(AVS_FilterInfo* fi) {
+    delete static_cast<FilterState*>(fi->user_data);
+    fi->user_data = nullptr;
+}
+
+}  // namespace
+
+void BecomeVelocitor(AVS_FilterInfo* fi, const velocitor::ResolvedRamp& ramp, AVS_ScriptEnvironment* env) {
+    const HostFunctions& host = Host();
+    const char* savedVariableName = nullptr;
+    if (!ramp.scriptVariable.empty()) {
+        // The host keys its variable table by the first name pointer it gets
+        // and keeps it longer than this filter lives: host storage.
+        savedVariableName = host.save_string(env, ramp.scriptVariable.c_str(), -1);
+        if (!savedVariableName) throw std::runtime_error("the host could not keep the script variable's name");
+    }
+    const bool hostHasFrameProperties =
+        host.check_version(env, kFramePropertiesInterfaceVersion) == 0 && host.HasFrameProperties();
+    auto state = std::make_unique<FilterState>(FilterState{
+        ramp.core, savedVariableName, hostHasFrameProperties,
+        velocitor::HostBytesPerAudioSample(fi->vi.sample_type, fi->vi.nchannels)});
+
+    fi->vi.num_frames = ramp.core.outputFrameCount;
+    fi->vi.num_audio_samples = ramp.audioSampleCount;
+    fi->get_frame = GetFrame;
+    fi->get_parity = GetParity;
+    fi->get_audio = GetAudio;
+    fi->set_cache_hints = SetCacheHints;
+    fi->free_filter = FreeFilter;
+    fi->user_data = state.release();
+}
+
+}  // namespace velocitor_c
