@@ -1,10 +1,10 @@
 // The filter declares itself fit for the host's multithreaded mode. Many
-// threads ask one filter, loaded from the built plugin by the minimal host,
-// for frames and audio windows in random order; every answer must equal the
-// answer of one thread asking the same things in sequence: the frame
-// delivered, its properties, the script variable it publishes and the audio
-// bytes. Built under ThreadSanitizer in CI, where a data race fails the test
-// even when the answers happen to agree.
+// threads ask one filter, loaded from a built plugin (the C++ one and the C
+// one) by the minimal host, for frames and audio windows in random order;
+// every answer must equal the answer of one thread asking the same things in
+// sequence: the frame delivered, its properties, the script variable it
+// publishes and the audio bytes. Built under ThreadSanitizer in CI, where a
+// data race fails the test even when the answers happen to agree.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -15,17 +15,31 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "velocitor/minimal_host.h"
+#include "velocitor/minimal_host_c.h"
 
 namespace {
 
 constexpr int kThreads = 16;
 constexpr int kRoundsPerThread = 2;
 const char* const kVariable = "ramp";
+
+struct Plugin {
+    const char* name;
+    const char* path;
+    // The C interface gives callbacks no environment of the request: the
+    // variable lands in the environment the plugin was loaded into.
+    bool variableFollowsTheRequest;
+};
+
+const Plugin kPlugins[] = {
+    {"CxxPlugin", VELOCITOR_PLUGIN_PATH, true},
+    {"CPlugin", VELOCITOR_C_PLUGIN_PATH, false},
+};
 
 struct Scenario {
     const char* name;
@@ -97,11 +111,12 @@ std::string Describe(const FrameAnswer& a) {
     return out.str();
 }
 
-FrameAnswer AskFrame(const PClip& filter, int n, minihost::Environment& env) {
+// `variables` is where the filter's variable lands.
+FrameAnswer AskFrame(const PClip& filter, int n, minihost::Environment& env, const minihost::Environment& variables) {
     const PVideoFrame frame = filter->GetFrame(n, &env);
     FrameAnswer answer;
     answer.sourceFrame = minihost::FrameNumberOf(frame);
-    if (const auto value = env.FindVar(kVariable)) answer.variable = value->AsString("");
+    if (const auto value = variables.FindVar(kVariable)) answer.variable = value->AsString("");
     answer.properties = minihost::PropertiesOf(frame);
     return answer;
 }
@@ -113,13 +128,19 @@ std::vector<std::uint8_t> AskAudio(const PClip& filter, AudioWindow window, IScr
     return buffer;
 }
 
-class ConcurrentRequests : public testing::TestWithParam<Scenario> {
+class ConcurrentRequests : public testing::TestWithParam<std::tuple<Scenario, Plugin>> {
 protected:
+    static const Scenario& TheScenario() { return std::get<0>(GetParam()); }
+    static const Plugin& ThePlugin() { return std::get<1>(GetParam()); }
+    const minihost::Environment& VariablesOf(const minihost::Environment& requestEnv) const {
+        return ThePlugin().variableFollowsTheRequest ? requestEnv : env_;
+    }
+
     void SetUp() override {
-        env_.LoadPlugin(VELOCITOR_PLUGIN_PATH);
-        source_ = minihost::MakeSourceClip(GetParam().clip);
-        if (GetParam().cachedSource) source_ = minihost::Cache(source_);
-        filter_ = env_.Call("Velocitor", {AVSValue(source_)}, GetParam().arguments()).AsClip();
+        env_.LoadPlugin(ThePlugin().path);
+        source_ = minihost::MakeSourceClip(TheScenario().clip);
+        if (TheScenario().cachedSource) source_ = minihost::Cache(source_);
+        filter_ = env_.Call("Velocitor", {AVSValue(source_)}, TheScenario().arguments()).AsClip();
         const VideoInfo& vi = filter_->GetVideoInfo();
         ASSERT_GT(vi.num_frames, 0);
         ASSERT_GT(vi.num_audio_samples, 0);
@@ -135,7 +156,7 @@ protected:
         minihost::Environment sequential;
         for (const Request& r : requests_) {
             if (r.IsFrame())
-                frames_[r.position] = AskFrame(filter_, static_cast<int>(r.position), sequential);
+                frames_[r.position] = AskFrame(filter_, static_cast<int>(r.position), sequential, VariablesOf(sequential));
             else
                 audio_[{r.position, r.count}] = AskAudio(filter_, {r.position, r.count}, &sequential);
         }
@@ -166,7 +187,7 @@ protected:
                 while (ready.load() < kThreads) std::this_thread::yield();
                 for (const Request& r : order) {
                     if (r.IsFrame()) {
-                        FrameAnswer got = AskFrame(filter_, static_cast<int>(r.position), env);
+                        FrameAnswer got = AskFrame(filter_, static_cast<int>(r.position), env, VariablesOf(env));
                         if (!checkVariable) got.variable = frames_.at(r.position).variable;
                         if (!(got == frames_.at(r.position)))
                             mismatches[t].push_back("frame " + std::to_string(r.position) + ": got " +
@@ -200,12 +221,14 @@ std::string Summary(const std::vector<std::string>& mismatches) {
 }
 
 // As under the host's Prefetch: each worker thread has its own variable
-// table, so each thread must read back exactly the text of its own frame.
+// table, so each thread must read back exactly the text of its own frame
+// (through the C interface all texts land in the one environment the plugin
+// was loaded into, in an order the race decides).
 TEST_P(ConcurrentRequests, ThreadsWithTheirOwnEnvironmentGetTheSequentialAnswers) {
     std::vector<std::unique_ptr<minihost::Environment>> perThread;
     for (int t = 0; t < kThreads; ++t) perThread.push_back(std::make_unique<minihost::Environment>());
     const auto mismatches = AskFromManyThreads([&](int t) -> minihost::Environment& { return *perThread[t]; },
-                                               /*checkVariable=*/true);
+                                               /*checkVariable=*/ThePlugin().variableFollowsTheRequest);
     EXPECT_TRUE(mismatches.empty()) << Summary(mismatches);
 }
 
@@ -225,7 +248,10 @@ TEST_P(ConcurrentRequests, ThreadsSharingOneEnvironmentGetTheSequentialAnswers) 
         << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, ConcurrentRequests, testing::ValuesIn(kScenarios),
-                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenarios, ConcurrentRequests,
+                         testing::Combine(testing::ValuesIn(kScenarios), testing::ValuesIn(kPlugins)),
+                         [](const testing::TestParamInfo<std::tuple<Scenario, Plugin>>& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 }  // namespace

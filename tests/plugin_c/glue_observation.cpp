@@ -21,7 +21,8 @@ public:
     }
     bool __stdcall GetParity(int n) override { return child_->GetParity(n); }
     void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override {
-        if (failure_.failingSample >= start && failure_.failingSample - start < count)
+        const __int128 offset = static_cast<__int128>(failure_.failingSample) - start;
+        if (offset >= 0 && offset < count)
             throw AvisynthError("FailingSource: these samples cannot be read");
         child_->GetAudio(buf, start, count, env);
     }

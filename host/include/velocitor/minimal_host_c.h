@@ -15,9 +15,16 @@
 // loaded into, whatever environment a request passes.
 //
 // A program with no C++ side can drive the library through the C interface
-// alone: avs_create_script_environment, avs_invoke(env, "LoadPlugin",
-// avs_new_value_string(path), NULL), avs_invoke for the plugin's functions,
-// avs_delete_script_environment.
+// alone: avs_create_script_environment(version) gives an environment of
+// that interface version (at least the stand-in's 9) with two script
+// functions,
+//   LoadPlugin(path s), answering the plugin's description, and
+//   SourceClip([frames]i [fps_numerator]i [fps_denominator]i [audio_rate]i
+//              [sample_type]i [channels]i), MakeSourceClip's clip (defaults
+//              as in SourceClipSpec, stereo when a rate is given);
+// avs_invoke calls them and the plugins' functions, avs_take_clip,
+// avs_get_frame, avs_get_audio, avs_get_var and the property getters read
+// the results; avs_delete_script_environment ends it.
 #ifndef VELOCITOR_MINIMAL_HOST_C_H
 #define VELOCITOR_MINIMAL_HOST_C_H
 

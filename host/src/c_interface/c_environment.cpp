@@ -60,6 +60,24 @@ AVSValue __cdecl LoadPluginFunction(AVSValue args, void*, IScriptEnvironment* en
     return AVSValue(environment.SaveString(environment.LoadPlugin(args[0].AsString("")).c_str()));
 }
 
+// SourceClip(frames, fps_numerator, fps_denominator, audio_rate, sample_type,
+// channels): MakeSourceClip's clip, defaults as in SourceClipSpec (stereo
+// when a rate is given), for programs that reach the host through the C
+// interface alone.
+constexpr char kSourceClipParameters[] =
+    "[frames]i[fps_numerator]i[fps_denominator]i[audio_rate]i[sample_type]i[channels]i";
+
+AVSValue __cdecl SourceClipFunction(AVSValue args, void*, IScriptEnvironment*) {
+    SourceClipSpec clip;
+    clip.num_frames = args[0].AsInt(clip.num_frames);
+    clip.fps_numerator = static_cast<unsigned>(args[1].AsInt(static_cast<int>(clip.fps_numerator)));
+    clip.fps_denominator = static_cast<unsigned>(args[2].AsInt(static_cast<int>(clip.fps_denominator)));
+    clip.audio_samples_per_second = args[3].AsInt(0);
+    clip.sample_type = args[4].AsInt(clip.sample_type);
+    clip.nchannels = args[5].AsInt(clip.audio_samples_per_second ? 2 : 0);
+    return AVSValue(MakeSourceClip(clip));
+}
+
 }  // namespace
 }  // namespace minihost::c_interface
 
@@ -133,6 +151,7 @@ AVS_ScriptEnvironment* AVSC_CC avs_create_script_environment(int version) {
     // Scripts load plugins with LoadPlugin("path"); so does a program
     // through avs_invoke.
     owned->AddFunction("LoadPlugin", "s", c_interface::LoadPluginFunction, nullptr);
+    owned->AddFunction("SourceClip", c_interface::kSourceClipParameters, c_interface::SourceClipFunction, nullptr);
     auto* env = new AVS_ScriptEnvironment(*owned);
     env->owned = std::move(owned);
     return env;
