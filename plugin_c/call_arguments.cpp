@@ -55,7 +55,8 @@ velocitor::ClipProperties PropertiesOf(const AVS_VideoInfo& vi) {
     clip.fpsDenominator = vi.fps_denominator;
     clip.samplesPerFrame =
         velocitor::HostSamplesPerFrame(vi.width, vi.fps_numerator, vi.fps_denominator, vi.audio_samples_per_second);
-    clip.hasAudio = vi.audio_samples_per_second != 0;
+    clip.hasAudio = velocitor::HasReadableAudio(vi.audio_samples_per_second,
+                                                velocitor::HostBytesPerAudioSample(vi.sample_type, vi.nchannels));
     return clip;
 }
 

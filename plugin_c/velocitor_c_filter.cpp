@@ -9,6 +9,7 @@
 
 #include "host_functions.h"
 #include "velocitor/core.h"
+#include "velocitor/retime/arguments.h"
 #include "velocitor/retime/audio_remap.h"
 #include "velocitor/retime/cache_hints.h"
 #include "velocitor/retime/frame_annotation.h"
@@ -42,6 +43,7 @@ struct FilterState {
     const char* savedVariableName;
     bool hostHasFrameProperties;
     int bytesPerSample;
+    bool hasReadableAudio;
 };
 
 const FilterState& StateOf(const AVS_FilterInfo* fi) { return *static_cast<const FilterState*>(fi->user_data); }
@@ -140,6 +142,7 @@ int AVSC_CC SetCacheHints(AVS_FilterInfo* fi, int cachehints, int frame_range) {
     (void)frame_range;
     velocitor::CacheTraits traits;
     traits.publishesVariable = StateOf(fi).savedVariableName != nullptr;
+    traits.hasReadableAudio = StateOf(fi).hasReadableAudio;
     return velocitor::AnswerCacheHint(cachehints, traits);
 }
 
@@ -161,12 +164,21 @@ void BecomeVelocitor(AVS_FilterInfo* fi, const velocitor::ResolvedRamp& ramp, AV
     }
     const bool hostHasFrameProperties =
         host.check_version(env, kFramePropertiesInterfaceVersion) == 0 && host.HasFrameProperties();
-    auto state = std::make_unique<FilterState>(FilterState{
-        ramp.core, savedVariableName, hostHasFrameProperties,
-        velocitor::HostBytesPerAudioSample(fi->vi.sample_type, fi->vi.nchannels)});
+    AVS_VideoInfo vi = fi->vi;
+    vi.num_frames = ramp.core.outputFrameCount;
+    vi.num_audio_samples = ramp.audioSampleCount;
+    if (vi.audio_samples_per_second != 0 && !ramp.hasAudio) {
+        // A rate without bytes to read (no channels): a clip without audio,
+        // whose bytes per sample no host code can divide by.
+        vi.audio_samples_per_second = 0;
+        vi.nchannels = 0;
+    }
+    const int bytesPerSample = velocitor::HostBytesPerAudioSample(vi.sample_type, vi.nchannels);
+    auto state = std::make_unique<FilterState>(
+        FilterState{ramp.core, savedVariableName, hostHasFrameProperties, bytesPerSample,
+                    velocitor::HasReadableAudio(vi.audio_samples_per_second, bytesPerSample)});
 
-    fi->vi.num_frames = ramp.core.outputFrameCount;
-    fi->vi.num_audio_samples = ramp.audioSampleCount;
+    fi->vi = vi;
     fi->get_frame = GetFrame;
     fi->get_parity = GetParity;
     fi->get_audio = GetAudio;
