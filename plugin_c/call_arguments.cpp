@@ -57,6 +57,7 @@ velocitor::ClipProperties PropertiesOf(const AVS_VideoInfo& vi) {
         velocitor::HostSamplesPerFrame(vi.width, vi.fps_numerator, vi.fps_denominator, vi.audio_samples_per_second);
     clip.hasAudio = velocitor::HasReadableAudio(vi.audio_samples_per_second,
                                                 velocitor::HostBytesPerAudioSample(vi.sample_type, vi.nchannels));
+    clip.audioRate = vi.audio_samples_per_second;
     return clip;
 }
 

@@ -38,7 +38,9 @@ constexpr int kFramePropertiesInterfaceVersion = 9;
 // Read-only after creation: the host may call the callbacks from several
 // threads at once.
 struct FilterState {
-    VelocitorCore core;
+    // The resolved call: the core for the frames, and the timeline the
+    // audio follows.
+    velocitor::ResolvedRamp ramp;
     // The variable's name in host storage; null when nothing is published.
     const char* savedVariableName;
     bool hostHasFrameProperties;
@@ -98,7 +100,7 @@ void SetFrameProperties(AVS_FilterInfo* fi, AVS_VideoFrame** frame, int sourceFr
 AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
     try {
         const FilterState& state = StateOf(fi);
-        const auto [sourceFrame, multiplier, section] = state.core.GetAdjustedFrameProperties(n);
+        const auto [sourceFrame, multiplier, section] = state.ramp.core.GetAdjustedFrameProperties(n);
         // Set before the child runs, so whatever the child's frame request
         // triggers already sees this frame's text.
         if (state.savedVariableName) PublishVariable(fi, state, sourceFrame, multiplier, section);
@@ -122,7 +124,7 @@ int AVSC_CC GetAudio(AVS_FilterInfo* fi, void* buf, int64_t start, int64_t count
     if (count <= 0) return 0;
     try {
         const FilterState& state = StateOf(fi);
-        velocitor::RemapAudio(state.core, state.bytesPerSample, buf, start, count,
+        velocitor::RemapAudio(state.ramp, state.bytesPerSample, buf, start, count,
                               [fi](void* source, std::int64_t sourceStart, std::int64_t sourceCount) {
                                   if (Host().get_audio(fi->child, source, sourceStart, sourceCount) != 0)
                                       throw ChildFailure();
@@ -175,7 +177,7 @@ void BecomeVelocitor(AVS_FilterInfo* fi, const velocitor::ResolvedRamp& ramp, AV
     }
     const int bytesPerSample = velocitor::HostBytesPerAudioSample(vi.sample_type, vi.nchannels);
     auto state = std::make_unique<FilterState>(
-        FilterState{ramp.core, savedVariableName, hostHasFrameProperties, bytesPerSample,
+        FilterState{ramp, savedVariableName, hostHasFrameProperties, bytesPerSample,
                     velocitor::HasReadableAudio(vi.audio_samples_per_second, bytesPerSample)});
 
     fi->vi = vi;

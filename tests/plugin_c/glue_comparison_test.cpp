@@ -1,6 +1,6 @@
 // The C plugin gives the C++ plugin's results exactly. One table of calls
 // (the worked examples, every refusal with its message, every sample type
-// and channel count, published variables, frame properties at each
+// and channel count, synced audio, published variables, frame properties at each
 // interface version, cache hints, failing sources, and generated ramps) runs
 // through both built plugins in the minimal host, and everything observable
 // of each call must be equal: frames and their pixels, properties and
@@ -84,6 +84,10 @@ std::vector<Call> WorkedExamples() {
         {"IntegerFrameRateOf23976", Clip(500, 24000, 1001, 48000), {{"first_frame", AVSValue(100)}}},
         {"ScriptFloatOfOneTenth", TypicalClip(),
          {{"first_frame", AVSValue(48)}, {"up_seconds", AVSValue(0.1)}, {"down_seconds", AVSValue(0.1)}}},
+        {"TypicalRequestWithSyncedAudio", TypicalClip(), With(TypicalArguments(), "sync_audio", AVSValue(true))},
+        {"SyncedAudioAt30000Over1001", Clip(300, 30000, 1001, 48000, SAMPLE_FLOAT, 2),
+         With(FractionalArguments(), "sync_audio", AVSValue(true))},
+        {"SyncAudioFalseIsTheDefault", TypicalClip(), With(TypicalArguments(), "sync_audio", AVSValue(false))},
         {"RampsFromFrameZeroToTheLastFrame", TypicalClip(),
          {{"first_frame", AVSValue(0)}, {"last_frame", AVSValue(239)}, {"full_multiplier", AVSValue(3)}}},
     };
@@ -141,7 +145,14 @@ std::vector<Call> AudioFormats() {
                              Clip(240, 24, 1, 8000, sampleType, channels), FractionalArguments()});
         }
     }
+    for (int sampleType : {int{SAMPLE_INT8}, int{SAMPLE_INT24}, int{SAMPLE_FLOAT}}) {
+        calls.push_back({std::string("SyncedAudio") + SampleTypeName(sampleType),
+                         Clip(240, 25, 1, 44100, sampleType, 6),
+                         With(FractionalArguments(), "sync_audio", AVSValue(true))});
+    }
     calls.push_back({"AudioWithoutChannels", Clip(240, 24, 1, 8000, SAMPLE_INT16, 0), TypicalArguments()});
+    calls.push_back({"SyncedAudioWithoutChannels", Clip(240, 24, 1, 8000, SAMPLE_INT16, 0),
+                     With(TypicalArguments(), "sync_audio", AVSValue(true))});
     calls.push_back({"AudioAt44100", Clip(240, 24, 1, 44100, SAMPLE_FLOAT, 2), TypicalArguments()});
     return calls;
 }
@@ -211,6 +222,7 @@ std::vector<Call> GeneratedRamps() {
         if (chance(0.8)) call.arguments.push_back({"down_seconds", AVSValue(pick(seconds))});
         if (chance(0.5)) call.arguments.push_back({"script_variable", AVSValue(gluetest::kVariable)});
         if (chance(0.4)) call.arguments.push_back({"end_multiplier", AVSValue(pick(multipliers))});
+        if (chance(0.4)) call.arguments.push_back({"sync_audio", AVSValue(chance(0.7))});
         call.cached = chance(0.3);
         call.interfaceVersion = pick(std::vector<int>{9, 12, 12});
         calls.push_back(call);
