@@ -31,8 +31,11 @@ name=velocitor-$version-win64
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$name"
-# The shipped DLL without its debugging information.
-"$(sed -n 's/^CMAKE_OBJCOPY:[A-Z]*=//p' "$build/CMakeCache.txt")" --strip-debug "$dll" "$stage/$name/Velocitor.dll"
+# The shipped DLL without its debugging information, checked as it ships.
+tool() { sed -n "s/^CMAKE_$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+"$(tool OBJCOPY)" --strip-debug "$dll" "$stage/$name/Velocitor.dll"
+tests/windows/check-dll-tables.sh "$(tool OBJDUMP)" "$stage/$name/Velocitor.dll" \
+  avisynth_c_plugin_init2 avisynth_c_plugin_init
 cp README.md "$stage/$name/"
 for licence in LICENSE LICENSE.txt LICENSE.md COPYING; do
   [[ -f $licence ]] && cp "$licence" "$stage/$name/"

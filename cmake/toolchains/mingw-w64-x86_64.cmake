@@ -16,7 +16,6 @@ set(VELOCITOR_MINGW_TRIPLET x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${VELOCITOR_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${VELOCITOR_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${VELOCITOR_MINGW_TRIPLET}-windres)
-set(CMAKE_OBJDUMP ${VELOCITOR_MINGW_TRIPLET}-objdump)
 
 # Libraries, headers and CMake packages come from the MinGW sysroot only,
 # never from the build machine's /usr; programs run during the build
