@@ -13,16 +13,46 @@
 #include <cstring>
 #include <vector>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 namespace {
 
+// On Windows the program loads AviSynth.dll at run time, as programs that
+// embed the real host do; the plugin finds it among the loaded modules.
+#if defined(_WIN32)
+HMODULE host = nullptr;
+
+HMODULE OpenHost(const char* path) { return LoadLibraryA(path); }
+
+// The lines go out with "\n" alone, as on Linux, for the test to compare.
+void PlainNewlines() { _setmode(_fileno(stdout), _O_BINARY); }
+
+const char* OpenError() { return "LoadLibrary failed"; }
+
+template <class Function>
+Function Find(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(host, name)));
+}
+#else
 void* host = nullptr;
+
+void* OpenHost(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+
+void PlainNewlines() {}
+
+const char* OpenError() { return dlerror(); }
 
 template <class Function>
 Function Find(const char* name) {
     return reinterpret_cast<Function>(dlsym(host, name));
 }
+#endif
 
 #define HOST_FUNCTION(name) const auto name = Find<name##_func>(#name)
 
@@ -33,9 +63,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <host library> <plugin>\n", argv[0]);
         return 2;
     }
-    host = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    PlainNewlines();
+    host = OpenHost(argv[1]);
     if (!host) {
-        std::fprintf(stderr, "cannot open the host: %s\n", dlerror());
+        std::fprintf(stderr, "cannot open the host: %s\n", OpenError());
         return 2;
     }
     HOST_FUNCTION(avs_create_script_environment);

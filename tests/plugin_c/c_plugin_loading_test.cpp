@@ -4,6 +4,7 @@
 // without frame properties), and `Velocitor` registered as the C++ plugin
 // registers it, through either entry point.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr char kPlugin[] = VELOCITOR_C_PLUGIN_PATH;
 
+// ELF tables, read with nm and readelf; a Windows build reads the DLL's
+// tables in tests/windows.
+#if !defined(_WIN32)
 std::vector<std::string> OutputLines(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::vector<std::string> lines;
@@ -59,6 +63,7 @@ TEST(CPluginLoading, LinksNoHostLibrary) {
         EXPECT_EQ(line.find("minimal_host"), std::string::npos) << line;
     }
 }
+#endif
 
 // From interface 11 the host calls avisynth_c_plugin_init2, before that
 // avisynth_c_plugin_init: either way the same function is registered.
@@ -69,7 +74,9 @@ TEST(CPluginLoading, RegistersVelocitorThroughEitherEntryPoint) {
         const auto function = env.FindFunction("Velocitor");
         ASSERT_TRUE(function.has_value()) << "interface " << version;
         EXPECT_EQ(function->params, velocitor::ParameterString());
-        EXPECT_TRUE(env.FunctionExists("libvelocitor_c_Velocitor"));
+        // "<file name without extension>_Velocitor": libvelocitor_c_Velocitor, Velocitor_Velocitor.
+        const std::string canonical = std::filesystem::path(kPlugin).stem().string() + "_Velocitor";
+        EXPECT_TRUE(env.FunctionExists(canonical.c_str()));
     }
 }
 
