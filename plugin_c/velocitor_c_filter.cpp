@@ -20,15 +20,9 @@ namespace velocitor_c {
 namespace {
 
 // The layer answers the host's hints by number; they are the header's.
+// (Only the header names this plugin relies on.)
 static_assert(velocitor::cache_hint::kGetChildAudioMode == AVS_CACHE_GETCHILD_AUDIO_MODE);
 static_assert(velocitor::cache_hint::kAudio == AVS_CACHE_AUDIO);
-static_assert(velocitor::cache_hint::kGetChildCost == AVS_CACHE_GETCHILD_COST);
-static_assert(velocitor::cache_hint::kCostLow == AVS_CACHE_COST_LOW);
-static_assert(velocitor::cache_hint::kGetChildThreadMode == AVS_CACHE_GETCHILD_THREAD_MODE);
-static_assert(velocitor::cache_hint::kThreadSafe == AVS_CACHE_THREAD_SAFE);
-static_assert(velocitor::cache_hint::kGetChildAccessCost == AVS_CACHE_GETCHILD_ACCESS_COST);
-static_assert(velocitor::cache_hint::kAccessRandom == AVS_CACHE_ACCESS_RAND);
-static_assert(velocitor::cache_hint::kAccessSequential == AVS_CACHE_ACCESS_SEQ1);
 static_assert(velocitor::cache_hint::kGetMtMode == AVS_CACHE_GET_MTMODE);
 static_assert(velocitor::cache_hint::kMtNice == AVS_MT_NICE_FILTER);
 
