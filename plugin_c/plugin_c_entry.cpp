@@ -72,8 +72,13 @@ AVS_Value AVSC_CC Create(AVS_ScriptEnvironment* env, AVS_Value args, void* user_
 
 const char* Register(AVS_ScriptEnvironment* env) {
     const HostFunctions& host = Host();
-    // Without the host's functions there is nothing to register with.
-    if (host.missing) return "Velocitor: this host lacks a function the plugin needs";
+    // Without the host's functions there is nothing to register with; the
+    // description says why.
+    if (host.missing) {
+        static const std::string lacking =
+            std::string("Velocitor: not loaded, this host lacks ") + host.missing + ", which the plugin needs";
+        return lacking.c_str();
+    }
     if (host.add_function(env, velocitor::kFunctionName, velocitor::ParameterString(), Create, nullptr) != 0)
         return "Velocitor: the host refused the function";
     return velocitor::kPluginDescription;

@@ -47,7 +47,7 @@ const FilterState& StateOf(const AVS_FilterInfo* fi) { return *static_cast<const
 // A run-time failure for the host: fi->error must outlive the callback, so
 // the text goes into host storage (a fixed text when even that fails).
 void Fail(AVS_FilterInfo* fi, const char* message) {
-    const char* saved = message ? Host().save_string(fi->env, message, -1) : nullptr;
+    const char* saved = Host().save_string(fi->env, message, -1);
     fi->error = saved ? saved : "Velocitor: the request failed, and the host could not keep the reason";
 }
 
@@ -57,7 +57,7 @@ void FailWithCurrentException(AVS_FilterInfo* fi) {
     } catch (const std::exception& error) {
         Fail(fi, velocitor::RefusalMessage(error.what()).c_str());
     } catch (...) {
-        Fail(fi, nullptr);
+        Fail(fi, "Velocitor: the request failed");
     }
 }
 
