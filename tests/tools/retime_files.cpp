@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -174,8 +175,13 @@ PluginOutput RunPluginOnClip(const minihost::SourceClipSpec& clipSpec, const Ret
         // Caches before and after the filter, as the host puts them: they
         // hold frame requests to the clip and give silence outside its audio.
         const PClip source = minihost::Cache(minihost::MakeSourceClip(clipSpec));
-        const PClip retimed =
-            minihost::Cache(env.Call("Velocitor", {AVSValue(source)}, ScriptArgumentsOf(call)).AsClip());
+        PClip retimed;
+        try {
+            retimed = minihost::Cache(env.Call("Velocitor", {AVSValue(source)}, ScriptArgumentsOf(call)).AsClip());
+        } catch (const AvisynthError& error) {
+            output.refusal = error.msg;  // copied: the text lives in the environment
+            return output;
+        }
         const VideoInfo& vi = retimed->GetVideoInfo();
         for (int n = 0; n < vi.num_frames; ++n) output.frames.push_back(PixelsOfFrame(retimed->GetFrame(n, &env)));
         if (vi.HasAudio()) {
@@ -188,5 +194,21 @@ PluginOutput RunPluginOnClip(const minihost::SourceClipSpec& clipSpec, const Ret
 }
 
 ProcessResult RunRetime(const std::vector<std::string>& arguments) { return RunProcess(kRetime, arguments); }
+
+std::string RetimeProgram() { return kRetime; }
+
+void RunFfmpeg(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {"-v", "error", "-y"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ProcessResult result = RunProcess(kFfmpeg, all);
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+}
+
+std::vector<std::string> FolderContents(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace tooltest

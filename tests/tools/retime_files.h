@@ -75,6 +75,7 @@ std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call);
 // cache as a host program reads it: every output frame's pixels, and
 // `audioSamples` output samples from 0 (silence past the clip's audio).
 struct PluginOutput {
+    std::optional<std::string> refusal;  // the script error of a refused call
     std::vector<std::vector<std::uint8_t>> frames;
     std::vector<std::uint8_t> audio;
     std::int64_t audioSamplesOfVideo = 0;  // AudioSamplesFromFrames(num_frames) of the retimed clip
@@ -83,6 +84,15 @@ PluginOutput RunPluginOnClip(const minihost::SourceClipSpec& clipSpec, const Ret
 
 // velocitor-retime with these arguments.
 ProcessResult RunRetime(const std::vector<std::string>& arguments);
+// The built velocitor-retime program.
+std::string RetimeProgram();
+
+// The ffmpeg program with these arguments (after "-v error -y"); fails the
+// test when it fails.
+void RunFfmpeg(const std::vector<std::string>& arguments);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderContents(const std::string& path);
 
 }  // namespace tooltest
 

@@ -5,6 +5,7 @@
 
 #include "failure.h"
 #include "number_text.h"
+#include "rate_text.h"
 
 namespace velocitor::retime_tool {
 
@@ -31,18 +32,32 @@ AVRational SnapToStandardRate(AVRational rate) {
     return rate;
 }
 
-// Seconds the video stream says it lasts; NaN when it does not say.
-double StatedVideoSeconds(const AVStream& stream) {
-    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) return stream.duration * av_q2d(stream.time_base);
-    // Matroska keeps it as a tag: "00:00:10.010000000".
+// How long the header says the video lasts: its length, or (Matroska's
+// DURATION tag) the time its last frame ends, counted from the file's start.
+struct StatedDuration {
+    double seconds = std::nan("");
+    bool endTime = false;
+};
+
+StatedDuration StatedVideoDuration(const AVStream& stream) {
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+        return {stream.duration * av_q2d(stream.time_base), false};
     if (const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0)) {
         std::int64_t microseconds = 0;
-        if (av_parse_time(&microseconds, tag->value, 1) == 0 && microseconds > 0) return microseconds / 1e6;
+        if (av_parse_time(&microseconds, tag->value, 1) == 0 && microseconds > 0) return {microseconds / 1e6, true};
     }
-    return std::nan("");
+    return {};
 }
 
-std::int32_t CountVideoPackets(const InputFile& input) {
+// What one read through the video's packets finds.
+struct PacketCount {
+    std::int64_t count = 0;
+    // Earliest and latest presentation time, in the stream's time base.
+    std::int64_t earliest = AV_NOPTS_VALUE;
+    std::int64_t latest = AV_NOPTS_VALUE;
+};
+
+PacketCount CountVideoPackets(const InputFile& input) {
     InputFile pass(input.Path());
     AVFormatContext* context = pass.Context();
     const int video = pass.VideoStreamIndex();
@@ -50,19 +65,26 @@ std::int32_t CountVideoPackets(const InputFile& input) {
         if (static_cast<int>(i) != video) context->streams[i]->discard = AVDISCARD_ALL;
     }
     PacketPtr packet = NewPacket();
-    std::int64_t count = 0;
+    PacketCount counted;
     for (;;) {
         const int status = av_read_frame(context, packet.get());
         if (status == AVERROR_EOF) break;
         if (status < 0)
             Refuse(input.Path() + " is damaged or truncated: its video cannot be read past frame " +
-                   std::to_string(count) + " (" + ErrorText(status) + ")");
-        if (packet->stream_index == video) ++count;
+                   std::to_string(counted.count) + " (" + ErrorText(status) + ")");
+        if (packet->stream_index == video) {
+            ++counted.count;
+            const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (time != AV_NOPTS_VALUE) {
+                if (counted.earliest == AV_NOPTS_VALUE || time < counted.earliest) counted.earliest = time;
+                if (counted.latest == AV_NOPTS_VALUE || time > counted.latest) counted.latest = time;
+            }
+        }
         av_packet_unref(packet.get());
     }
-    if (count > std::numeric_limits<std::int32_t>::max())
-        Refuse(input.Path() + " has more frames than a frame number holds (" + std::to_string(count) + ")");
-    return static_cast<std::int32_t>(count);
+    if (counted.count > std::numeric_limits<std::int32_t>::max())
+        Refuse(input.Path() + " has more frames than a frame number holds (" + std::to_string(counted.count) + ")");
+    return counted;
 }
 
 }  // namespace
@@ -104,15 +126,34 @@ VideoTiming MeasureVideo(const InputFile& input) {
         timing.frameCount = static_cast<std::int32_t>(stream.nb_frames);
         return timing;
     }
-    timing.frameCount = CountVideoPackets(input);
+    const PacketCount counted = CountVideoPackets(input);
+    timing.frameCount = static_cast<std::int32_t>(counted.count);
     timing.counted = true;
     const double frameSeconds = av_q2d(av_inv_q(timing.frameRate));
-    const double stated = StatedVideoSeconds(stream);
-    if (std::isfinite(stated) && (timing.frameCount + 0.5) * frameSeconds < stated) {
-        Refuse(input.Path() + " is truncated or damaged: its video stops after " +
-               plan::Frames(timing.frameCount) + " (" + plan::Fixed(timing.frameCount * frameSeconds, 3) +
-               " s), but the file says it lasts " + plan::Fixed(stated, 3) + " s (" +
-               std::to_string(static_cast<long long>(std::llround(stated / frameSeconds))) + " frames)");
+    // The frames at a constant rate span one frame less than they last.
+    if (counted.earliest != AV_NOPTS_VALUE && timing.frameCount > 1) {
+        const double span = static_cast<double>(counted.latest - counted.earliest) * av_q2d(stream.time_base);
+        const double constant = (timing.frameCount - 1) * frameSeconds;
+        if (std::fabs(span - constant) > kTimestampTolerance * frameSeconds)
+            Refuse(input.Path() + " has a variable frame rate: its " + plan::Frames(timing.frameCount) + " span " +
+                   plan::Fixed(span, 3) + " s from the first to the last, where " + RateText(timing.frameRate) +
+                   " takes " + plan::Fixed(constant, 3) + " s, " + plan::Fixed(std::fabs(span - constant) * 1000.0, 1) +
+                   " ms (" + plan::Fixed(std::fabs(span - constant) / frameSeconds, 2) + " frames) " +
+                   (span > constant ? "more" : "less") + kConstantRateAdvice);
+    }
+    const StatedDuration stated = StatedVideoDuration(stream);
+    if (std::isfinite(stated.seconds)) {
+        // What the frames found last, in the header's terms.
+        double found = timing.frameCount * frameSeconds;
+        if (stated.endTime && counted.latest != AV_NOPTS_VALUE)
+            found = counted.latest * av_q2d(stream.time_base) + frameSeconds;
+        if (found + kTimestampTolerance * frameSeconds < stated.seconds) {
+            const double missing = (stated.seconds - found) / frameSeconds;
+            Refuse(input.Path() + " is truncated or damaged: its video stops after " +
+                   plan::Frames(timing.frameCount) + " (" + plan::Fixed(timing.frameCount * frameSeconds, 3) +
+                   " s), but the file says it lasts " + std::to_string(std::llround(missing)) +
+                   " frames longer (until " + plan::Fixed(stated.seconds, 3) + " s)");
+        }
     }
     return timing;
 }

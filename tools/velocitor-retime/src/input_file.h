@@ -38,6 +38,12 @@ struct VideoTiming {
     bool counted = false;  // true when the frames were counted by reading the file
 };
 
+// A frame may sit this many frame durations from where a constant rate puts
+// it before the rate counts as variable.
+inline constexpr double kTimestampTolerance = 0.5;
+inline constexpr char kConstantRateAdvice[] =
+    "; velocitor-retime needs a constant frame rate, so convert the file to one first";
+
 // The frame rate the video plays at: the container's rate, taken as the
 // standard rate it stands for when it is one written with too few digits
 // (a Matroska file keeps 60000/1001 as 19001/317). Refuses a video without
@@ -46,8 +52,9 @@ AVRational ExactFrameRate(const InputFile& input);
 
 // The video's frame rate and frame count. Where the container does not list
 // the count, the file is read through once (packets only) to count them;
-// a file whose video ends before the duration its header states is refused
-// as truncated.
+// then a file whose frames do not span what the count takes at the rate is
+// refused as having a variable rate, and one whose video ends before the
+// duration its header states as truncated.
 VideoTiming MeasureVideo(const InputFile& input);
 
 }  // namespace velocitor::retime_tool

@@ -20,7 +20,7 @@ int Run(int argc, const char* const* argv) {
     const RetimeCommand& command = *parsed.command;
     // FFmpeg's own log lines would only repeat, less clearly, what the
     // refusals say.
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(AV_LOG_FATAL);
     try {
         if (command.plan) {
             RunPlan(command, std::cout);

@@ -11,14 +11,6 @@
 
 namespace velocitor::retime_tool {
 
-namespace {
-
-// A frame may sit this many frame durations from where a constant rate puts
-// it before the rate counts as variable.
-constexpr double kTimestampTolerance = 0.5;
-
-}  // namespace
-
 VideoSource::VideoSource(const InputFile& input, PacketSource& packets, const VideoTiming& timing,
                          std::size_t window)
     : input_(input),
@@ -74,7 +66,7 @@ void VideoSource::CheckFrame(const AVFrame& frame, std::int32_t index) {
                plan::Fixed(seconds, 3) + " s, " + plan::Fixed(std::fabs(offset) * 1000.0, 1) + " ms (" +
                plan::Fixed(std::fabs(offset) / frameSeconds, 2) + " frames) " + (offset > 0 ? "after" : "before") +
                " where " + RateText(timing_.frameRate) + " puts it (" + plan::Fixed(expected, 3) +
-               " s); velocitor-retime needs a constant frame rate, so convert the file to one first");
+               " s)" + kConstantRateAdvice);
     }
 }
 
