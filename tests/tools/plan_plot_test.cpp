@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -44,9 +43,13 @@ std::string PlotSvg(const std::vector<std::string>& arguments, const std::string
 // Every text element of the plot by its id, with the text it shows.
 std::map<std::string, std::string> Texts(const std::string& svg) {
     std::map<std::string, std::string> texts;
-    const std::regex element("<text id=\"([^\"]+)\"[^>]*>([^<]*)</text>");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it) {
-        texts[(*it)[1]] = (*it)[2];
+    const std::string start = "<text id=\"";
+    for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+        const std::size_t idStart = at + start.size();
+        const std::size_t idEnd = svg.find('"', idStart);
+        const std::size_t textStart = svg.find('>', idEnd) + 1;
+        const std::size_t textEnd = svg.find("</text>", textStart);
+        texts[svg.substr(idStart, idEnd - idStart)] = svg.substr(textStart, textEnd - textStart);
     }
     return texts;
 }
