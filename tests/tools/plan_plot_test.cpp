@@ -22,10 +22,6 @@ std::string FileContents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string ScratchPath(const std::string& name) {
-    return std::string(::testing::TempDir()) + "velocitor-plan-plot-" + name;
-}
-
 // The SVG the tool writes for a request, and, when asked, its PNG too.
 std::string PlotSvg(const std::vector<std::string>& arguments, const std::string& name,
                     const std::string& pngPath = "") {

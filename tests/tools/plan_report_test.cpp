@@ -68,10 +68,6 @@ std::string FileContents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string ScratchPath(const std::string& name) {
-    return std::string(::testing::TempDir()) + "velocitor-plan-" + name;
-}
-
 TEST(PlanTable, TypicalRequestShowsItsFiveSectionsAndRetimedLength) {
     const ProcessResult result = RunPlan(TypicalRequest());
     ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);

@@ -3,9 +3,13 @@
 #ifndef VELOCITOR_TESTS_PLAN_TOOL_H
 #define VELOCITOR_TESTS_PLAN_TOOL_H
 
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tool_process.h"
 
@@ -21,6 +25,12 @@ inline std::vector<std::string> TypicalRequest() {
     return {"--frames",     "240", "--fps",        "24", "--audio-rate", "48000", "--first_frame",   "48",
             "--last_frame", "191", "--full_multiplier", "2", "--up_seconds", "1",  "--down_seconds", "1",
             "--script_variable", "ramp"};
+}
+
+// A file name of its own for this test process: the tests of the suite run
+// as parallel processes, and other builds' suites may run beside them.
+inline std::string ScratchPath(const std::string& name) {
+    return std::string(::testing::TempDir()) + "velocitor-plan-" + std::to_string(getpid()) + "-" + name;
 }
 
 inline std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
