@@ -81,7 +81,7 @@ minihost::SourceClipSpec FileClip(int frames, unsigned fpsNumerator, unsigned fp
 }
 
 void WriteIndexedClip(const minihost::SourceClipSpec& clipSpec, const std::string& path,
-                      const std::vector<std::string>& extraOptions) {
+                      const std::vector<std::string>& extraOptions, const std::vector<int>& moreAudioRates) {
     minihost::Environment env;
     const PClip source = minihost::MakeSourceClip(clipSpec);
     std::vector<std::uint8_t> frames;
@@ -95,30 +95,44 @@ void WriteIndexedClip(const minihost::SourceClipSpec& clipSpec, const std::strin
                                           std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight),
                                           "-framerate", RateText(clipSpec.fps_numerator, clipSpec.fps_denominator),
                                           "-i", framesPath};
-    const std::string audioPath = path + ".audio";
-    if (clipSpec.audio_samples_per_second != 0) {
-        const VideoInfo vi = minihost::SourceVideoInfo(clipSpec);
-        WriteBytes(audioPath, minihost::ExpectedSamples(clipSpec, 0, vi.num_audio_samples));
-        arguments.insert(arguments.end(), {"-f", "s32le", "-ar", std::to_string(clipSpec.audio_samples_per_second),
-                                           "-ac", std::to_string(kChannels), "-i", audioPath, "-map", "0", "-map",
-                                           "1", "-c:a", "pcm_s32le"});
+    std::vector<int> rates;
+    if (clipSpec.audio_samples_per_second != 0) rates.push_back(clipSpec.audio_samples_per_second);
+    rates.insert(rates.end(), moreAudioRates.begin(), moreAudioRates.end());
+    std::vector<std::string> audioPaths;
+    std::vector<std::string> maps = {"-map", "0"};
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        minihost::SourceClipSpec audioSpec = clipSpec;
+        audioSpec.audio_samples_per_second = rates[i];
+        audioSpec.nchannels = kChannels;
+        audioSpec.num_audio_samples.reset();
+        const VideoInfo vi = minihost::SourceVideoInfo(audioSpec);
+        audioPaths.push_back(path + ".audio" + std::to_string(i));
+        WriteBytes(audioPaths.back(), minihost::ExpectedSamples(audioSpec, 0, vi.num_audio_samples));
+        arguments.insert(arguments.end(), {"-f", "s32le", "-ar", std::to_string(rates[i]), "-ac",
+                                           std::to_string(kChannels), "-i", audioPaths.back()});
+        maps.insert(maps.end(), {"-map", std::to_string(i + 1)});
+    }
+    if (!rates.empty()) {
+        arguments.insert(arguments.end(), maps.begin(), maps.end());
+        arguments.insert(arguments.end(), {"-c:a", "pcm_s32le"});
     }
     arguments.insert(arguments.end(), {"-c:v", "ffv1"});
     arguments.insert(arguments.end(), extraOptions.begin(), extraOptions.end());
     arguments.push_back(path);
     const ProcessResult result = RunProcess(kFfmpeg, arguments);
     std::remove(framesPath.c_str());
-    std::remove(audioPath.c_str());
+    for (const std::string& audioPath : audioPaths) std::remove(audioPath.c_str());
     ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
 }
 
-DecodedFile DecodeFile(const std::string& path, bool withAudio) {
+DecodedFile DecodeFile(const std::string& path, bool withAudio, int audioStream) {
     DecodedFile decoded;
     const std::string framesPath = path + ".decoded-frames";
     const std::string audioPath = path + ".decoded-audio";
     std::vector<std::string> arguments = {"-v", "error", "-y", "-i", path, "-map", "0:v:0", "-f", "rawvideo",
                                           "-pix_fmt", "gray", framesPath};
-    if (withAudio) arguments.insert(arguments.end(), {"-map", "0:a:0", "-f", "s32le", audioPath});
+    if (withAudio)
+        arguments.insert(arguments.end(), {"-map", "0:a:" + std::to_string(audioStream), "-f", "s32le", audioPath});
     const ProcessResult result = RunProcess(kFfmpeg, arguments);
     EXPECT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
     const std::vector<std::uint8_t> frames = ReadBytes(framesPath);
@@ -129,6 +143,29 @@ DecodedFile DecodeFile(const std::string& path, bool withAudio) {
     std::remove(framesPath.c_str());
     std::remove(audioPath.c_str());
     return decoded;
+}
+
+namespace {
+
+// Debian installs ffprobe beside ffmpeg.
+std::string Ffprobe() { return std::filesystem::path(kFfmpeg).replace_filename("ffprobe").string(); }
+
+}  // namespace
+
+std::string ProbeVideo(const std::string& path, const std::string& entries) {
+    const ProcessResult result = RunProcess(Ffprobe(), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                        "stream=" + entries, "-of", "compact=p=0", path});
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    std::string text = result.out;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+int AudioStreamCount(const std::string& path) {
+    const ProcessResult result = RunProcess(
+        Ffprobe(), {"-v", "error", "-select_streams", "a", "-show_entries", "stream=index", "-of", "csv=p=0", path});
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    return static_cast<int>(std::count(result.out.begin(), result.out.end(), '\n'));
 }
 
 std::uint32_t FrameIndexOf(const std::vector<std::uint8_t>& frame) {

@@ -40,16 +40,26 @@ minihost::SourceClipSpec FileClip(int frames, unsigned fpsNumerator, unsigned fp
 
 // Writes the source clip of `clipSpec` to `path` (Matroska, FFV1 gray video,
 // pcm_s32le audio). `extraOptions` go to ffmpeg before the output name
-// (to bend timestamps, say). Fails the test when ffmpeg fails.
+// (to bend timestamps, say); each of `moreAudioRates` adds an audio stream,
+// the same clip's audio at that rate. Fails the test when ffmpeg fails.
 void WriteIndexedClip(const minihost::SourceClipSpec& clipSpec, const std::string& path,
-                      const std::vector<std::string>& extraOptions = {});
+                      const std::vector<std::string>& extraOptions = {}, const std::vector<int>& moreAudioRates = {});
 
 // The decoded first video stream and first audio stream of a file.
 struct DecodedFile {
     std::vector<std::vector<std::uint8_t>> frames;  // kFrameWidth * kFrameHeight bytes each
     std::vector<std::uint8_t> audio;                // interleaved 32-bit stereo
 };
-DecodedFile DecodeFile(const std::string& path, bool withAudio);
+// `audioStream` counts the file's audio streams from 0.
+DecodedFile DecodeFile(const std::string& path, bool withAudio, int audioStream = 0);
+
+// The number of audio streams in a file.
+int AudioStreamCount(const std::string& path);
+
+// What the ffprobe program says of the first video stream of `path`: the
+// `entries` (ffprobe's stream entry names, comma-separated) as
+// "key=value|key=value".
+std::string ProbeVideo(const std::string& path, const std::string& entries);
 
 // The source frame an indexed frame carries.
 std::uint32_t FrameIndexOf(const std::vector<std::uint8_t>& frame);
