@@ -48,6 +48,12 @@ std::vector<Target> Targets() {
             }
         }
     }
+    // Following the picture costs little on top of the default timeline,
+    // per output sample, on the typical request.
+    for (const char* format : {"int16x2", "floatx6"}) {
+        targets.push_back({std::string("typical, ") + format + ", plugin_source: sync_audio=true / default",
+                           std::string("audio.typical.") + format + ".synced_over_default", Pass::AtMost, 1.2});
+    }
     targets.push_back({"walk, ns per output sample, typical clip", "lookup.walk.typical.ns_per_lookup", Pass::AtMost, 3.0});
     targets.push_back({"walk, ns per output sample, hour clip", "lookup.walk.hour.ns_per_lookup", Pass::AtMost, 3.0});
     targets.push_back({"walk, ns per output sample, ramp up of the typical clip", "lookup.walk_ramp_up.typical.ns_per_lookup",

@@ -45,7 +45,8 @@ minihost::SourceClipSpec SourceSpec(const BenchClip& clip, const BenchFormat& fo
     return clipSpec;
 }
 
-PClip CallVelocitor(minihost::Environment& env, const PClip& child, const BenchClip& clip, const char* variable) {
+PClip CallVelocitor(minihost::Environment& env, const PClip& child, const BenchClip& clip, const char* variable,
+                    bool syncAudio = false) {
     std::vector<minihost::NamedArg> arguments = {
         {"first_frame", AVSValue(clip.firstFrame)},
         {"last_frame", AVSValue(clip.lastFrame)},
@@ -54,6 +55,7 @@ PClip CallVelocitor(minihost::Environment& env, const PClip& child, const BenchC
         {"down_seconds", AVSValue(clip.downSeconds)},
     };
     if (variable) arguments.push_back({"script_variable", AVSValue(variable)});
+    if (syncAudio) arguments.push_back({"sync_audio", AVSValue(true)});
     return env.Call("Velocitor", {AVSValue(child)}, arguments).AsClip();
 }
 
@@ -172,6 +174,47 @@ BENCHMARK_CAPTURE(GetAudioBatchedOnly, typical/int16x2/source_child, kTypicalCli
     ->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GetAudioBatchedOnly, typical/floatx6/source_child, kTypicalClip, kFloat6)
     ->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same call with sync_audio=true against it without, both rendered in
+// every iteration over the same source clip: what following the picture
+// costs on top of the default timeline.
+void SyncedAgainstDefault(benchmark::State& state, BenchClip clip, BenchFormat format) {
+    Host host;
+    IScriptEnvironment* env = host.env.get();
+    const PClip source = minihost::MakeSourceClip(SourceSpec(clip, format));
+    const PClip byDefault = CallVelocitor(*host.env, source, clip, nullptr);
+    const PClip synced = CallVelocitor(*host.env, source, clip, nullptr, true);
+    const std::int64_t defaultSamples = byDefault->GetVideoInfo().num_audio_samples;
+    const std::int64_t syncedSamples = synced->GetVideoInfo().num_audio_samples;
+    AlignedBuffer window(static_cast<std::size_t>(kHostWindow * format.BytesPerSample()));
+    const auto render = [&](const PClip& clipToRender, std::int64_t samples) {
+        return TimeWindows(window, 0, samples, [&](void* b, std::int64_t s, std::int64_t n) {
+            clipToRender->GetAudio(b, s, n, env);
+        });
+    };
+    // Past the source clip's table build (see GetAudioWholeClip).
+    render(byDefault, defaultSamples);
+    double defaultSeconds = 0;
+    double syncedSeconds = 0;
+    for (auto _ : state) {
+        defaultSeconds += render(byDefault, defaultSamples);
+        const double seconds = render(synced, syncedSamples);
+        syncedSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double defaultNs = defaultSeconds * 1e9 / (runs * static_cast<double>(defaultSamples));
+    const double syncedNs = syncedSeconds * 1e9 / (runs * static_cast<double>(syncedSamples));
+    state.counters["default_ns_per_sample"] = defaultNs;
+    state.counters["synced_ns_per_sample"] = syncedNs;
+    state.counters["synced_over_default"] = syncedNs / defaultNs;
+    RecordFigure(std::string("audio.") + clip.name + "." + format.name + ".synced_over_default", syncedNs / defaultNs);
+}
+
+BENCHMARK_CAPTURE(SyncedAgainstDefault, typical/int16x2/source_child, kTypicalClip, kInt16Stereo)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kTypicalRenders * 5);
+BENCHMARK_CAPTURE(SyncedAgainstDefault, typical/floatx6/source_child, kTypicalClip, kFloat6)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(kTypicalRenders * 5);
 
 // A child that answers every frame request with the same frame, as a cache
 // holding it would: the cost left is the handle's reference count.

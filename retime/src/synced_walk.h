@@ -26,6 +26,82 @@
 
 namespace velocitor {
 
+namespace synced_lanes {
+
+#if defined(__GNUC__)
+// positions[i] for i in [0, count - count % N) on vectors of N doubles: the
+// scalar loop's operations lane by lane, so the same bits. Returns how many
+// it wrote.
+template <typename Lanes, typename LaneBits, int N, bool Descending>
+__attribute__((always_inline)) inline std::int64_t FillLanes(const SyncedAudioPiece& p, double start,
+                                                             std::int64_t count, std::int64_t* positions) {
+    constexpr double kMagic = 4503599627370496.0;  // 2^52
+    std::int64_t magicBits;
+    std::memcpy(&magicBits, &kMagic, sizeof magicBits);
+    Lanes w, step, a, b, c, magic, half;
+    LaneBits offset;
+    for (int lane = 0; lane < N; ++lane) {
+        w[lane] = Descending ? start - lane : start + lane;
+        step[lane] = N;
+        a[lane] = p.a;
+        b[lane] = p.b;
+        c[lane] = p.c;
+        magic[lane] = kMagic;
+        half[lane] = 0.5;
+        offset[lane] = magicBits;
+    }
+    const std::int64_t whole = count - count % N;
+    for (std::int64_t i = 0; i < whole; i += N) {
+        const Lanes inner = b + w * c;
+        const Lanes v = Descending ? a - w * inner : a + w * inner;
+        const Lanes y = v + magic;
+        const Lanes d = v - (y - magic);
+        // A tie that rounding to even took down goes up: the comparison is
+        // -1 in a lane where it holds.
+        const LaneBits tie = (LaneBits)(d == half);
+        const LaneBits rounded = (LaneBits)y - offset - tie;
+        std::memcpy(positions + i, &rounded, sizeof rounded);
+        w = Descending ? w - step : w + step;
+    }
+    return whole;
+}
+
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef std::int64_t LaneBits2 __attribute__((vector_size(16)));
+
+inline std::int64_t FillNarrow(const SyncedAudioPiece& p, double start, std::int64_t count, std::int64_t* positions) {
+    return p.descending ? FillLanes<Lanes2, LaneBits2, 2, true>(p, start, count, positions)
+                        : FillLanes<Lanes2, LaneBits2, 2, false>(p, start, count, positions);
+}
+
+#if defined(__x86_64__)
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef std::int64_t LaneBits4 __attribute__((vector_size(32)));
+
+// Four lanes where the processor has AVX2 (no FMA: products and sums stay
+// separately rounded).
+__attribute__((target("avx2"))) inline std::int64_t FillWide(const SyncedAudioPiece& p, double start,
+                                                             std::int64_t count, std::int64_t* positions) {
+    return p.descending ? FillLanes<Lanes4, LaneBits4, 4, true>(p, start, count, positions)
+                        : FillLanes<Lanes4, LaneBits4, 4, false>(p, start, count, positions);
+}
+
+inline std::int64_t Fill(const SyncedAudioPiece& p, double start, std::int64_t count, std::int64_t* positions) {
+    return detail::rounded_quadratic::HasWideLanes() ? FillWide(p, start, count, positions)
+                                                     : FillNarrow(p, start, count, positions);
+}
+#else
+inline std::int64_t Fill(const SyncedAudioPiece& p, double start, std::int64_t count, std::int64_t* positions) {
+    return FillNarrow(p, start, count, positions);
+}
+#endif
+#else
+// Without vector types the scalar loop does all the work.
+inline std::int64_t Fill(const SyncedAudioPiece&, double, std::int64_t, std::int64_t*) { return 0; }
+#endif
+
+}  // namespace synced_lanes
+
 class SyncedWalk {
 public:
     using Order = SampleWalk::Order;
@@ -148,16 +224,10 @@ private:
             return;
         }
         const double start = static_cast<double>(w0);
-        if (p.descending) {
-            for (std::int64_t i = 0; i < count; ++i) {
-                const double w = start - static_cast<double>(i);
-                positions[i] = RoundedHalfUp(p.a - w * (p.b + w * p.c));
-            }
-        } else {
-            for (std::int64_t i = 0; i < count; ++i) {
-                const double w = start + static_cast<double>(i);
-                positions[i] = RoundedHalfUp(p.a + w * (p.b + w * p.c));
-            }
+        const std::int64_t lanes = synced_lanes::Fill(p, start, count, positions);
+        for (std::int64_t i = lanes; i < count; ++i) {
+            const double w = p.descending ? start - static_cast<double>(i) : start + static_cast<double>(i);
+            positions[i] = RoundedHalfUp(ValueAt(p, w));
         }
     }
 
