@@ -6,6 +6,7 @@
 #define VELOCITOR_BENCH_CLIPS_H
 
 #include <cstdint>
+#include <string>
 
 #include "velocitor/core.h"
 
@@ -46,6 +47,11 @@ inline constexpr BenchFormat kFloat6{"floatx6", 1 << 4, 4, 6};
 
 // The host's usual audio request: what a renderer asks its clip for at a time.
 inline constexpr std::int64_t kHostWindow = 4096;
+
+// Full speeds of the sweep through the cached child, and how a figure's name
+// spells one: in hundredths, 25 for 0.25.
+inline constexpr double kSweepSpeeds[] = {0.25, 0.5, 1.0, 1.5, 2.0, 4.0, 8.0, 16.0, 32.0, 64.0, 100.0};
+inline std::string SpeedName(double speed) { return std::to_string(static_cast<int>(speed * 100 + 0.5)); }
 
 }  // namespace velocitor::bench
 

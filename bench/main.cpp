@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "velocitor/retime/audio_remap.h"
+#include "bench_clips.h"
 #include "figures.h"
 
 using velocitor::bench::Target;
@@ -54,6 +55,21 @@ std::vector<Target> Targets() {
         targets.push_back({std::string("typical, ") + format + ", plugin_source: sync_audio=true / default",
                            std::string("audio.typical.") + format + ".synced_over_default", Pass::AtMost, 1.2});
     }
+    // Full speeds from 0.25 to 100 through a cache costing what the real
+    // host's does per request: each mode within 1.25 times the cheaper of
+    // the floors (the whole span in large requests, or one request per
+    // needed sample).
+    for (const char* format : {"int16x2", "floatx6"}) {
+        for (const double speed : velocitor::bench::kSweepSpeeds) {
+            const std::string figure =
+                std::string("sweep.") + format + ".speed_" + velocitor::bench::SpeedName(speed);
+            const std::string name = std::string("sweep, ") + format + ", speed " + std::to_string(speed).substr(0, 5);
+            targets.push_back({name + ": default / cheaper floor", figure + ".default_over_floor", Pass::AtMost, 1.25});
+            targets.push_back({name + ": sync_audio / cheaper floor", figure + ".synced_over_floor", Pass::AtMost, 1.25});
+        }
+    }
+    targets.push_back({"one audio request through the minimal host's cache, added ns", "cache.added_ns_per_request",
+                       Pass::Shown});
     targets.push_back({"walk, ns per output sample, typical clip", "lookup.walk.typical.ns_per_lookup", Pass::AtMost, 3.0});
     targets.push_back({"walk, ns per output sample, hour clip", "lookup.walk.hour.ns_per_lookup", Pass::AtMost, 3.0});
     targets.push_back({"walk, ns per output sample, ramp up of the typical clip", "lookup.walk_ramp_up.typical.ns_per_lookup",

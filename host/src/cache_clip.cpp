@@ -3,6 +3,11 @@
 #include "host_objects.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -69,18 +74,86 @@ PVideoFrame __stdcall CacheClip::GetFrame(int n, IScriptEnvironment* env) {
 
 bool __stdcall CacheClip::GetParity(int n) { return child_->GetParity(n); }
 
+namespace {
+
+#if defined(__x86_64__)
+// The processor's time-stamp counter: a few nanoseconds to read, even under
+// a hypervisor, where a reading of the clock costs some 30 ns and would make
+// the cost coarse. It counts at a fixed rate on the processors this runs on.
+std::uint64_t Ticks() { return __rdtsc(); }
+
+// Counter ticks per nanosecond, measured once against the clock over a few
+// milliseconds.
+double TicksPerNanosecond();
+
+// Ticks one reading of the counter takes (the median of a few hundred).
+std::uint64_t TicksPerReading() {
+    static const std::uint64_t ticks = [] {
+        constexpr int kReads = 301;
+        std::uint64_t costs[kReads];
+        for (std::uint64_t& cost : costs) {
+            const std::uint64_t first = Ticks();
+            cost = Ticks() - first;
+        }
+        std::nth_element(costs, costs + kReads / 2, costs + kReads);
+        return costs[kReads / 2];
+    }();
+    return ticks;
+}
+
+double TicksPerNanosecond() {
+    static const double rate = [] {
+        const auto begin = std::chrono::steady_clock::now();
+        const std::uint64_t first = Ticks();
+        while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(5)) {
+        }
+        const std::uint64_t last = Ticks();
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+        return static_cast<double>(last - first) / ns;
+    }();
+    return rate;
+}
+
+// Spends `cost` from `begin` (a reading of Ticks), busy: the real cache's
+// bookkeeping of a request (its lock, the search of its cached span, the
+// widening of the request) without reproducing it. The last reading ends a
+// reading after the time it compares; that reading is part of the cost.
+void SpendRequestCost(std::uint64_t begin, std::chrono::nanoseconds cost) {
+    const auto total = static_cast<std::uint64_t>(static_cast<double>(cost.count()) * TicksPerNanosecond());
+    const std::uint64_t reading = TicksPerReading();
+    const std::uint64_t ticks = total > reading ? total - reading : 0;
+    while (Ticks() - begin < ticks) {
+    }
+}
+#else
+std::uint64_t Ticks() {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void SpendRequestCost(std::uint64_t begin, std::chrono::nanoseconds cost) {
+    const auto end = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(begin)) + cost;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+#endif
+
+}  // namespace
+
 void __stdcall CacheClip::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
+    const std::uint64_t begin = Ticks();
     SizeAudioCache();
     if (count <= 0) return;
     const VideoInfo& vi = child_->GetVideoInfo();
     const int64_t bytes_per_sample = vi.BytesPerAudioSample();
-    if (bytes_per_sample <= 0) return;
+    if (bytes_per_sample <= 0) return SpendRequestCost(begin, kCacheAudioRequestCost);
     auto* out = static_cast<uint8_t*>(buf);
     std::memset(out, 0, static_cast<std::size_t>(count) * static_cast<std::size_t>(bytes_per_sample));
     // The part of [start, start + count) inside 0 .. num_audio_samples - 1,
     // in 128-bit arithmetic so no position near the ends of int64 overflows.
     const __int128 first = std::max<__int128>(start, 0);
     const __int128 end = std::min<__int128>(static_cast<__int128>(start) + count, vi.num_audio_samples);
+    // The request's cost includes the work above, up to asking the child.
+    SpendRequestCost(begin, kCacheAudioRequestCost);
     if (first >= end) return;
     child_->GetAudio(out + static_cast<std::size_t>((first - start) * bytes_per_sample), static_cast<int64_t>(first),
                      static_cast<int64_t>(end - first), env);

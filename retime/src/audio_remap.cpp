@@ -6,11 +6,18 @@
 //  - on a ramp whose positions a rounded quadratic gives (rounded_quadratic.h)
 //    in chunks whose span runs from the first position to the last, the
 //    quadratic's lanes copying each sample as they compute its position;
+//  - at a fractional speed, and on every piece of the synced timeline, in
+//    chunks whose span runs from the first position to the last, the
+//    polynomial lanes (polynomial_lanes.h) copying each sample as they
+//    compute its position;
 //  - elsewhere in blocks: the source positions of a block are looked up in
 //    one go, then split into runs whose source span a single request can
 //    carry; each run's span is read once and its samples picked from it. A
 //    run whose positions are consecutive source samples is read straight
 //    into the caller's buffer.
+// A request runs across a gap of unused source samples only where reading
+// them costs less than a request of its own (the cost model of
+// audio_remap.h): short gaps are read along, long ones end the request.
 #include "velocitor/retime/audio_remap.h"
 
 #include <algorithm>
@@ -20,6 +27,7 @@
 #include <new>
 #include <utility>
 
+#include "polynomial_lanes.h"
 #include "rounded_quadratic.h"
 #include "sample_pickers.h"
 #include "sample_walk.h"
@@ -49,12 +57,31 @@ std::size_t PositionsOffset(std::size_t width, std::int64_t capacity) {
     return (spanBytes + alignof(std::int64_t) - 1) / alignof(std::int64_t) * alignof(std::int64_t);
 }
 
-// Longest source span one request may carry for a call of `count` samples.
+// Longest source span one request may carry for a call of `count` samples:
+// a look-ahead block whose every gap is read along, within the span's bound.
 std::int64_t SpanCapacity(int bytesPerSample, std::int64_t count) {
     const std::int64_t lookAhead = std::min(count, kRemapLookAhead);
-    return std::min(RemapAudioMaxRequestSamples(bytesPerSample),
-                    std::max(kRemapMinSpan, kRemapSpanPerSample * lookAhead));
+    const std::int64_t maxRequest = RemapAudioMaxRequestSamples(bytesPerSample);
+    const std::int64_t stride = RemapAudioLongestGap(bytesPerSample) + 1;
+    // (lookAhead - 1) * stride + 1 without overflow.
+    if (lookAhead - 1 > (maxRequest - 1) / stride) return maxRequest;
+    return (lookAhead - 1) * stride + 1;
 }
+
+// What a request may hold: a span of at most `capacity` source samples, and
+// no gap of unused samples longer than `longestGap`.
+struct RequestBounds {
+    std::int64_t capacity;
+    std::int64_t longestGap;
+
+    // b follows a in a request that starts at `first`. Unsigned, so that
+    // spans across the whole 64-bit range compare correctly.
+    bool Joins(std::int64_t first, std::int64_t a, std::int64_t b) const {
+        const auto reach = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(first);
+        const auto step = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
+        return reach < static_cast<std::uint64_t>(capacity) && step <= static_cast<std::uint64_t>(longestGap) + 1;
+    }
+};
 
 // A run of output samples served by one request.
 struct Run {
@@ -64,67 +91,117 @@ struct Run {
     bool consecutive;      // positions are lowest, lowest + 1, ... in order
 };
 
-// Most source samples a request serving `served` output samples may span.
-std::int64_t SpanLimit(std::int64_t served, std::int64_t capacity) {
-    return std::min(capacity, std::max(kRemapMinSpan, kRemapSpanPerSample * served));
-}
-
-// Ascending positions: the span of the first `length` is set by its two ends.
-bool AscendingFits(const std::int64_t* positions, std::int64_t length, std::int64_t capacity) {
-    const auto reach = static_cast<std::uint64_t>(positions[length - 1]) - static_cast<std::uint64_t>(positions[0]);
-    return reach < static_cast<std::uint64_t>(SpanLimit(length, capacity));
-}
-
-// A long run of ascending positions, found by bisection on the ends alone
-// (the first sample always fits).
-Run AscendingRun(const std::int64_t* positions, std::int64_t available, std::int64_t capacity) {
-    std::int64_t fits = available;
-    if (!AscendingFits(positions, available, capacity)) {
-        fits = 1;
-        std::int64_t fails = available;
-        while (fails - fits > 1) {
-            const std::int64_t middle = fits + (fails - fits) / 2;
-            (AscendingFits(positions, middle, capacity) ? fits : fails) = middle;
-        }
+#if defined(__GNUC__)
+// Whether no step between neighbouring positions is negative or longer than
+// `limit`, on N lanes at once (explicit vectors: the loop's early exit and
+// 64-bit comparisons keep the compiler from vectorising it itself).
+template <typename LaneBits, typename UnsignedLanes, int N>
+__attribute__((always_inline)) inline bool StepsWithinLanes(const std::int64_t* positions, std::int64_t count,
+                                                            std::int64_t limit) {
+    LaneBits bound, zero, bad;
+    for (int lane = 0; lane < N; ++lane) {
+        bound[lane] = limit;
+        zero[lane] = 0;
+        bad[lane] = 0;
     }
-    return {fits, positions[0], positions[fits - 1] - positions[0] + 1, false};
+    std::int64_t i = 1;
+    for (; i + N <= count; i += N) {
+        UnsignedLanes next, previous;
+        std::memcpy(&next, positions + i, sizeof next);
+        std::memcpy(&previous, positions + i - 1, sizeof previous);
+        // Wrapping differences: a step across the whole 64-bit range reads
+        // as negative and is refused.
+        const LaneBits step = (LaneBits)(next - previous);
+        bad |= (step > bound) | (step < zero);
+    }
+    std::int64_t any = 0;
+    for (int lane = 0; lane < N; ++lane) any |= bad[lane];
+    for (; i < count; ++i) {
+        const auto step = static_cast<std::uint64_t>(positions[i]) - static_cast<std::uint64_t>(positions[i - 1]);
+        any |= step > static_cast<std::uint64_t>(limit) ? 1 : 0;
+    }
+    return any == 0;
+}
+
+typedef std::int64_t StepLanes2 __attribute__((vector_size(16)));
+typedef std::uint64_t UnsignedStepLanes2 __attribute__((vector_size(16)));
+#if defined(__x86_64__)
+typedef std::int64_t StepLanes4 __attribute__((vector_size(32)));
+typedef std::uint64_t UnsignedStepLanes4 __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) bool StepsWithinWide(const std::int64_t* positions, std::int64_t count,
+                                                     std::int64_t limit) {
+    return StepsWithinLanes<StepLanes4, UnsignedStepLanes4, 4>(positions, count, limit);
+}
+#endif
+
+bool StepsWithin(const std::int64_t* positions, std::int64_t count, std::int64_t limit) {
+#if defined(__x86_64__)
+    if (detail::rounded_quadratic::HasWideLanes()) return StepsWithinWide(positions, count, limit);
+#endif
+    return StepsWithinLanes<StepLanes2, UnsignedStepLanes2, 2>(positions, count, limit);
+}
+#else
+bool StepsWithin(const std::int64_t* positions, std::int64_t count, std::int64_t limit) {
+    for (std::int64_t i = 1; i < count; ++i) {
+        const auto step = static_cast<std::uint64_t>(positions[i]) - static_cast<std::uint64_t>(positions[i - 1]);
+        if (step > static_cast<std::uint64_t>(limit)) return false;
+    }
+    return true;
+}
+#endif
+
+// Ascending positions: the run ends before the first gap longer than the
+// bounds allow or the first position beyond the span's capacity (the first
+// sample always fits). Most blocks are one run: their ends and their longest
+// step show it without a search.
+Run AscendingRun(const std::int64_t* positions, std::int64_t available, const RequestBounds& bounds) {
+    const std::int64_t last = positions[available - 1];
+    if (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(positions[0]) <
+            static_cast<std::uint64_t>(bounds.capacity) &&
+        StepsWithin(positions, available, bounds.longestGap + 1)) {
+        return {available, positions[0], last - positions[0] + 1, false};
+    }
+    std::int64_t i = 1;
+    while (i < available && bounds.Joins(positions[0], positions[i - 1], positions[i])) ++i;
+    return {i, positions[0], positions[i - 1] - positions[0] + 1, false};
 }
 
 // Positions in any order: the longest run whose span, grown sample by
-// sample, stays within the bounds.
-Run AnyOrderRun(const std::int64_t* positions, std::int64_t available, std::int64_t capacity) {
+// sample, stays within the capacity and grows by no gap longer than the
+// bounds allow.
+Run AnyOrderRun(const std::int64_t* positions, std::int64_t available, const RequestBounds& bounds) {
     std::int64_t lowest = positions[0];
     std::int64_t highest = positions[0];
     std::int64_t i = 1;
     for (; i < available; ++i) {
-        const std::int64_t newLowest = std::min(lowest, positions[i]);
-        const std::int64_t newHighest = std::max(highest, positions[i]);
-        // Unsigned, so that spans across the whole 64-bit range compare
-        // correctly instead of overflowing.
-        const auto reach = static_cast<std::uint64_t>(newHighest) - static_cast<std::uint64_t>(newLowest);
-        if (reach >= static_cast<std::uint64_t>(SpanLimit(i + 1, capacity))) break;
-        lowest = newLowest;
-        highest = newHighest;
+        const std::int64_t p = positions[i];
+        if (p > highest) {
+            if (!bounds.Joins(lowest, highest, p)) break;
+            highest = p;
+        } else if (p < lowest) {
+            if (!bounds.Joins(p, p, highest) || !bounds.Joins(p, p, lowest)) break;
+            lowest = p;
+        }
     }
     return {i, lowest, highest - lowest + 1, false};
 }
 
 // The walk's account of the block's order decides how it is cut: runs of
 // consecutive positions go straight to the caller's buffer, ascending ones
-// are cut from their ends alone, others sample by sample.
+// end at their first long gap, others are grown sample by sample.
 Run NextRun(SampleWalk::Order order, const std::int64_t* positions, std::int64_t available,
-            std::int64_t capacity) {
+            const RequestBounds& bounds) {
     switch (order) {
         case SampleWalk::Order::Consecutive: {
-            const std::int64_t length = std::min(available, capacity);
+            const std::int64_t length = std::min(available, bounds.capacity);
             return {length, positions[0], length, true};
         }
         case SampleWalk::Order::Ascending:
-            return AscendingRun(positions, available, capacity);
+            return AscendingRun(positions, available, bounds);
         case SampleWalk::Order::Unknown:
             break;
     }
-    return AnyOrderRun(positions, available, capacity);
+    return AnyOrderRun(positions, available, bounds);
 }
 
 // How many of the output positions start + offset .. start + offset +
@@ -149,14 +226,21 @@ SampleWalk::Order LookUp(const Walk& walk, std::int64_t start, std::int64_t offs
     return SampleWalk::Order::Unknown;
 }
 
-// A whole-speed progression in chunks whose span fits `capacity`: at speed
-// 1 read straight into the caller's buffer, otherwise read once and picked
-// by stride.
+// A whole-speed progression: at speed 1 read straight into the caller's
+// buffer in chunks, at steps whose gaps are read along in chunks whose span
+// fits the capacity, read once and picked by stride; at steps whose gaps are
+// too long to read, one request per sample straight into the caller's buffer.
 void CopyProgression(const SampleWalk::Progression& progression, unsigned char* target, std::size_t width,
-                     std::int64_t capacity, unsigned char* span, detail::StridePicker pickStride,
+                     const RequestBounds& bounds, unsigned char* span, detail::StridePicker pickStride,
                      const AudioSourceReader& read) {
     const std::int64_t step = progression.step;
-    const std::int64_t chunkLimit = (capacity - 1) / step + 1;
+    if (step - 1 > bounds.longestGap) {
+        for (std::int64_t i = 0; i < progression.length; ++i) {
+            read(target + static_cast<std::size_t>(i) * width, progression.first + i * step, 1);
+        }
+        return;
+    }
+    const std::int64_t chunkLimit = (bounds.capacity - 1) / step + 1;
     for (std::int64_t copied = 0; copied < progression.length;) {
         const std::int64_t chunk = std::min(chunkLimit, progression.length - copied);
         const std::int64_t first = progression.first + copied * step;
@@ -175,7 +259,7 @@ void CopyProgression(const SampleWalk::Progression& progression, unsigned char* 
 struct RampCopy {
     std::size_t width;
     std::int64_t lookAhead;
-    std::int64_t capacity;
+    RequestBounds bounds;
     unsigned char* span;
     std::int64_t* positions;
     detail::RampCopier copy;
@@ -183,10 +267,27 @@ struct RampCopy {
     const AudioSourceReader& read;
 };
 
+// Whether every gap of a rising piece of `length` output positions from n on
+// (a ramp, or a section at a fractional speed) is short enough to read
+// along: the unrounded steps change linearly along the piece, so the longest
+// lies at one of its ends, and rounding lengthens a step by at most one.
+template <typename Walk>
+bool GapsReadable(const Walk& walk, std::int64_t n, std::int64_t length, const RequestBounds& bounds) {
+    if (length < 2) return true;
+    std::int64_t ends[4];
+    walk.Fill(n, 2, ends);
+    walk.Fill(n + (length - 2), 2, ends + 2);
+    const auto gap = [](std::int64_t a, std::int64_t b) {
+        return static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
+    };
+    const auto longest = static_cast<std::uint64_t>(bounds.longestGap);
+    return gap(ends[0], ends[1]) <= longest && gap(ends[2], ends[3]) <= longest;
+}
+
 // A ramp piece from output position n on, in chunks of up to a look-ahead
 // block: its positions rise, so a chunk's span runs from the position of
 // its first sample to that of its last (halved until the span fits its
-// bound), and the quadratic's lanes copy the samples straight out of it.
+// capacity), and the quadratic's lanes copy the samples straight out of it.
 // Samples the lanes cannot vouch for (a batch's remainder, or a run of
 // kQuadraticRetry holding a value next to a half) get their positions from
 // the walk instead.
@@ -201,7 +302,7 @@ void CopyRamp(const Walk& walk, const SampleWalk::Ramp& ramp, std::int64_t n, un
         walk.Fill(first, 1, &lowest);
         for (;;) {
             walk.Fill(first + (chunk - 1), 1, &highest);
-            if (highest - lowest < SpanLimit(chunk, with.capacity) || chunk == 1) break;
+            if (highest - lowest < with.bounds.capacity || chunk == 1) break;
             chunk /= 2;
         }
         with.read(with.span, lowest, highest - lowest + 1);
@@ -225,11 +326,54 @@ void CopyRamp(const Walk& walk, const SampleWalk::Ramp& ramp, std::int64_t n, un
     }
 }
 
+// A piece whose positions the polynomial lanes give, from output position
+// n on, copied as CopyRamp copies a ramp: chunks whose span runs from the
+// first position to the last, the lanes copying each sample out of it; the
+// remainder of a chunk (fewer than four samples) gets its positions from the
+// walk.
+template <typename Walk>
+void CopyPolynomial(const Walk& walk, const typename Walk::Polynomial& piece, std::int64_t n,
+                    unsigned char* target, const RampCopy& with, detail::PolynomialCopier copy) {
+    for (std::int64_t copied = 0; copied < piece.length;) {
+        const std::int64_t first = n + copied;
+        std::int64_t chunk = std::min(with.lookAhead, piece.length - copied);
+        std::int64_t lowest = 0;
+        std::int64_t highest = 0;
+        walk.Fill(first, 1, &lowest);
+        for (;;) {
+            walk.Fill(first + (chunk - 1), 1, &highest);
+            if (highest - lowest < with.bounds.capacity || chunk == 1) break;
+            chunk /= 2;
+        }
+        with.read(with.span, lowest, highest - lowest + 1);
+        unsigned char* const out = target + static_cast<std::size_t>(copied) * with.width;
+        detail::LanePolynomial polynomial = piece.polynomial;
+        polynomial.base -= lowest;
+        const double offset = static_cast<double>(copied);
+        const double start = polynomial.descending ? piece.start - offset : piece.start + offset;
+        const std::int64_t lanes = copy(polynomial, start, chunk, with.span, out);
+        if (lanes < chunk) {
+            walk.Fill(first + lanes, chunk - lanes, with.positions);
+            with.pick(out + static_cast<std::size_t>(lanes) * with.width, with.span, with.positions, lowest,
+                      chunk - lanes, with.width);
+        }
+        copied += chunk;
+    }
+}
+
 }  // namespace
 
 std::int64_t RemapAudioMaxRequestSamples(int bytesPerSample) {
     const auto width = static_cast<std::int64_t>(WidthOf(bytesPerSample));
     return std::max<std::int64_t>(1, kRemapMaxRequestBytes / std::max<std::int64_t>(1, width));
+}
+
+std::int64_t RemapAudioLongestGap(int bytesPerSample) {
+    const std::int64_t maxRequest = RemapAudioMaxRequestSamples(bytesPerSample);
+    if (bytesPerSample <= 0) return maxRequest;
+    // The gap whose bytes cost as much as a request, rounded down.
+    const double gap = kRemapRequestCostNs / (kRemapByteCostNs * static_cast<double>(bytesPerSample));
+    return std::min(maxRequest, static_cast<std::int64_t>(gap));
 }
 
 std::size_t RemapAudioScratchBytes(int bytesPerSample, std::int64_t count) {
@@ -250,6 +394,7 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
     const std::size_t width = WidthOf(bytesPerSample);
     const std::int64_t lookAhead = std::min(count, kRemapLookAhead);
     const std::int64_t capacity = SpanCapacity(bytesPerSample, count);
+    const RequestBounds bounds{capacity, RemapAudioLongestGap(bytesPerSample)};
     // One block: the span, then the positions. Uninitialised on purpose:
     // every byte is written before it is read.
     const std::size_t positionsOffset = PositionsOffset(width, capacity);
@@ -262,16 +407,15 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
     const detail::Picker pick = detail::PickerFor(width);
     const detail::StridePicker pickStride = detail::StridePickerFor(width);
     const detail::RampCopier copyRamp = width > 0 ? detail::RampCopierFor(width) : nullptr;
+    const detail::PolynomialCopier copyPolynomial = width > 0 ? detail::PolynomialCopierFor(width) : nullptr;
     auto* const out = static_cast<unsigned char*>(buffer);
 
     for (std::int64_t done = 0; done < count;) {
         const std::int64_t representable = Representable(start, done, count - done);
         if (representable > 0 && width > 0) {
             const SampleWalk::Progression progression = walk.ProgressionAt(start + done, representable);
-            // Steps up to kRemapSpanPerSample keep every chunk's span within
-            // its bound, however long the chunk.
-            if (progression.length > 0 && progression.step >= 1 && progression.step <= kRemapSpanPerSample) {
-                CopyProgression(progression, out + static_cast<std::size_t>(done) * width, width, capacity,
+            if (progression.length > 0 && progression.step >= 1) {
+                CopyProgression(progression, out + static_cast<std::size_t>(done) * width, width, bounds,
                                 span, pickStride, read);
                 done += progression.length;
                 continue;
@@ -279,10 +423,19 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
         }
         if (copyRamp != nullptr && representable > 0) {
             const SampleWalk::Ramp ramp = walk.RampAt(start + done, representable);
-            if (ramp.length > 0) {
+            if (ramp.length > 0 && GapsReadable(walk, start + done, ramp.length, bounds)) {
                 CopyRamp(walk, ramp, start + done, out + static_cast<std::size_t>(done) * width,
-                         {width, lookAhead, capacity, span, positions, copyRamp, pick, read});
+                         {width, lookAhead, bounds, span, positions, copyRamp, pick, read});
                 done += ramp.length;
+                continue;
+            }
+        }
+        if (copyPolynomial != nullptr && representable > 0) {
+            const typename Walk::Polynomial piece = walk.PolynomialAt(start + done, representable);
+            if (piece.length > 0 && GapsReadable(walk, start + done, piece.length, bounds)) {
+                CopyPolynomial(walk, piece, start + done, out + static_cast<std::size_t>(done) * width,
+                               {width, lookAhead, bounds, span, positions, nullptr, pick, read}, copyPolynomial);
+                done += piece.length;
                 continue;
             }
         }
@@ -292,9 +445,10 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
         const std::int64_t block = std::min({lookAhead, count - done, section});
         const SampleWalk::Order order = LookUp(walk, start, done, block, positions);
         for (std::int64_t served = 0; served < block;) {
-            const Run run = NextRun(order, positions + served, block - served, capacity);
+            const Run run = NextRun(order, positions + served, block - served, bounds);
             unsigned char* const target = out + static_cast<std::size_t>(done + served) * width;
-            if (run.consecutive && width > 0) {
+            // A single output sample needs no span.
+            if ((run.consecutive || run.length == 1) && width > 0) {
                 read(target, run.lowest, run.span);
             } else {
                 read(span, run.lowest, run.span);

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "polynomial_lanes.h"
 #include "rounded_quadratic.h"
 #include "velocitor/core.h"
 
@@ -98,6 +99,34 @@ public:
     // The core's lookup itself, for positions the walk has no number for.
     std::int64_t SourceSample(std::int64_t s) const { return core_.GetAdjustedSampleNumber(s); }
 
+    // Output positions n .. n + length - 1 of a section at a fractional
+    // speed whose source positions base + round(steps * speed) the
+    // polynomial lanes give (polynomial_lanes.h), the lanes' value i being
+    // the position of output n + i; length 0 elsewhere. Same requirements as
+    // ProgressionAt.
+    struct Polynomial {
+        std::int64_t length = 0;
+        detail::LanePolynomial polynomial{};
+        double start = 0;
+    };
+
+    Polynomial PolynomialAt(std::int64_t n, std::int64_t maxCount) const {
+        const std::int64_t count = std::min(maxCount, RunLength(n));
+        if (!boundsSmall_ || !Small(n) || !Small(n + (count - 1))) return {};
+        switch (SectionOf(n)) {
+            case Section::Before:
+                return Linear(0, n, count, core_.startMultiplier);
+            case Section::After:
+                return Linear(t_.afterStartIn, n - t_.downEndOut - 1, count, core_.endMultiplier);
+            case Section::FullSpeed:
+                return Linear(t_.fullStartIn, n - t_.fullStartOut, count, core_.fullMultiplier);
+            case Section::RampUp:
+            case Section::RampDown:
+                break;
+        }
+        return {};
+    }
+
     // Number of output positions from n on that lie in n's section (the
     // pieces Fill computes in one go).
     std::int64_t PieceLength(std::int64_t n) const { return RunLength(n); }
@@ -127,6 +156,8 @@ private:
     // exact integer in a double, or base + offset might overflow; such pieces
     // go to the core.
     static constexpr double kExactLimit = 4503599627370496.0;  // 2^52
+    // Values the lanes round (polynomial_lanes.h).
+    static constexpr double kLaneLimit = 2251799813685248.0;  // 2^51
 
     // The lookup's section tests, in its order.
     Section SectionOf(std::int64_t n) const {
@@ -231,6 +262,20 @@ private:
         return {count, base + firstSteps * step, step};
     }
 
+    // base + round(steps * speed) as lanes see it: the product is
+    // steps * (speed + steps * 0), the same double, for values from 0 to 2^51.
+    static bool LinearInLanes(std::int64_t firstSteps, std::int64_t count, double speed) {
+        const double lastSteps = static_cast<double>(firstSteps + (count - 1));
+        return firstSteps >= 0 && speed > 0 && lastSteps * speed < kLaneLimit;
+    }
+
+    static Polynomial Linear(std::int64_t base, std::int64_t firstSteps, std::int64_t count, double speed) {
+        if (IsWholeSpeed(speed) || !ConstantInRange(base, firstSteps, count, speed) ||
+            !LinearInLanes(firstSteps, count, speed))
+            return {};
+        return {count, {0.0, speed, 0.0, false, base}, static_cast<double>(firstSteps)};
+    }
+
     // base + round(steps * speed) with steps = firstSteps, firstSteps + 1, ...
     Order Constant(std::int64_t base, std::int64_t firstSteps, std::int64_t count, double speed,
                   std::int64_t* positions, std::int64_t first) const {
@@ -242,7 +287,13 @@ private:
             if (progression.step == 1) return Order::Consecutive;
             return progression.step >= 0 ? Order::Ascending : Order::Unknown;
         }
-        for (std::int64_t i = 0; i < count; ++i) {
+        // Values from 0 to 2^51 round in lanes as RoundExact does.
+        std::int64_t lanes = 0;
+        if (LinearInLanes(firstSteps, count, speed)) {
+            lanes = detail::FillRoundedPolynomial({0.0, speed, 0.0, false, base}, static_cast<double>(firstSteps),
+                                                  count, positions);
+        }
+        for (std::int64_t i = lanes; i < count; ++i) {
             const double steps = static_cast<double>(firstSteps + i);
             positions[i] = base + RoundExact(steps * speed);
         }

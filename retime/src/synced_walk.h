@@ -7,9 +7,9 @@
 // Inside a piece every sample is a + w * (b + w * c) (or a - w * (...)) with
 // w counted from the piece's reference; the loop steps w by one, which is
 // exact while |w| < 2^53, evaluates the same operations in the same order,
-// and rounds halves away from zero by adding 2^52 (which rounds to even) and
-// moving the ties up: for values from 0 to 2^51 that is the lookup's
-// rounding, bit for bit. Pieces outside that range go to the lookup.
+// and rounds halves away from zero (polynomial_lanes.h): for values from 0
+// to 2^51 that is the lookup's rounding, bit for bit. Pieces outside that
+// range go to the lookup.
 //
 // Header-only so that the loops inline into the audio routine.
 #ifndef VELOCITOR_SYNCED_WALK_H
@@ -21,86 +21,12 @@
 #include <cstring>
 #include <vector>
 
+#include "polynomial_lanes.h"
 #include "sample_walk.h"
 #include "velocitor/synced_audio.h"
 
 namespace velocitor {
 
-namespace synced_lanes {
-
-#if defined(__GNUC__)
-// positions[i] for i in [0, count - count % N) on vectors of N doubles: the
-// scalar loop's operations lane by lane, so the same bits. Returns how many
-// it wrote.
-template <typename Lanes, typename LaneBits, int N, bool Descending>
-__attribute__((always_inline)) inline std::int64_t FillLanes(const SyncedAudioPiece& p, double start,
-                                                             std::int64_t count, std::int64_t* positions) {
-    constexpr double kMagic = 4503599627370496.0;  // 2^52
-    std::int64_t magicBits;
-    std::memcpy(&magicBits, &kMagic, sizeof magicBits);
-    Lanes w, step, a, b, c, magic, half;
-    LaneBits offset;
-    for (int lane = 0; lane < N; ++lane) {
-        w[lane] = Descending ? start - lane : start + lane;
-        step[lane] = N;
-        a[lane] = p.a;
-        b[lane] = p.b;
-        c[lane] = p.c;
-        magic[lane] = kMagic;
-        half[lane] = 0.5;
-        offset[lane] = magicBits;
-    }
-    const std::int64_t whole = count - count % N;
-    for (std::int64_t i = 0; i < whole; i += N) {
-        const Lanes inner = b + w * c;
-        const Lanes v = Descending ? a - w * inner : a + w * inner;
-        const Lanes y = v + magic;
-        const Lanes d = v - (y - magic);
-        // A tie that rounding to even took down goes up: the comparison is
-        // -1 in a lane where it holds.
-        const LaneBits tie = (LaneBits)(d == half);
-        const LaneBits rounded = (LaneBits)y - offset - tie;
-        std::memcpy(positions + i, &rounded, sizeof rounded);
-        w = Descending ? w - step : w + step;
-    }
-    return whole;
-}
-
-typedef double Lanes2 __attribute__((vector_size(16)));
-typedef std::int64_t LaneBits2 __attribute__((vector_size(16)));
-
-inline std::int64_t FillNarrow(const SyncedAudioPiece& p, double start, std::int64_t count, std::int64_t* positions) {
-    return p.descending ? FillLanes<Lanes2, LaneBits2, 2, true>(p, start, count, positions)
-                        : FillLanes<Lanes2, LaneBits2, 2, false>(p, start, count, positions);
-}
-
-#if defined(__x86_64__)
-typedef double Lanes4 __attribute__((vector_size(32)));
-typedef std::int64_t LaneBits4 __attribute__((vector_size(32)));
-
-// Four lanes where the processor has AVX2 (no FMA: products and sums stay
-// separately rounded).
-__attribute__((target("avx2"))) inline std::int64_t FillWide(const SyncedAudioPiece& p, double start,
-                                                             std::int64_t count, std::int64_t* positions) {
-    return p.descending ? FillLanes<Lanes4, LaneBits4, 4, true>(p, start, count, positions)
-                        : FillLanes<Lanes4, LaneBits4, 4, false>(p, start, count, positions);
-}
-
-inline std::int64_t Fill(const SyncedAudioPiece& p, double start, std::int64_t count, std::int64_t* positions) {
-    return detail::rounded_quadratic::HasWideLanes() ? FillWide(p, start, count, positions)
-                                                     : FillNarrow(p, start, count, positions);
-}
-#else
-inline std::int64_t Fill(const SyncedAudioPiece& p, double start, std::int64_t count, std::int64_t* positions) {
-    return FillNarrow(p, start, count, positions);
-}
-#endif
-#else
-// Without vector types the scalar loop does all the work.
-inline std::int64_t Fill(const SyncedAudioPiece&, double, std::int64_t, std::int64_t*) { return 0; }
-#endif
-
-}  // namespace synced_lanes
 
 class SyncedWalk {
 public:
@@ -137,8 +63,31 @@ public:
         return {count, RoundedHalfUp(first), static_cast<std::int64_t>(p.b)};
     }
 
-    // No ramp is copied straight from lanes on the synced timeline.
+    // No rounded quadratic of the default timeline's kind here.
     Ramp RampAt(std::int64_t, std::int64_t) const { return {}; }
+
+    // Output positions n .. n + length - 1 of one piece whose source
+    // positions the polynomial lanes give (polynomial_lanes.h): the lanes'
+    // value i is the position of output n + i. Length 0 where the piece's
+    // steps or values leave the lanes' range. Same requirements as
+    // ProgressionAt.
+    struct Polynomial {
+        std::int64_t length = 0;
+        detail::LanePolynomial polynomial{};
+        double start = 0;
+    };
+
+    Polynomial PolynomialAt(std::int64_t n, std::int64_t maxCount) const {
+        if (pieces_.empty()) return {};
+        const SyncedAudioPiece& p = pieces_[timeline_.PieceIndexOf(n)];
+        const std::int64_t count = std::min(maxCount, Remaining(p, n));
+        std::int64_t w0 = 0;
+        std::int64_t w1 = 0;
+        if (!SmallSteps(p, n, count, w0, w1)) return {};
+        if (!(ValueAt(p, static_cast<double>(w0)) >= 0.0) || !(ValueAt(p, static_cast<double>(w1)) < kRoundingLimit))
+            return {};
+        return {count, {p.a, p.b, p.c, p.descending, 0}, static_cast<double>(w0)};
+    }
 
     // Output positions from n on in n's piece.
     std::int64_t PieceLength(std::int64_t n) const {
@@ -224,7 +173,8 @@ private:
             return;
         }
         const double start = static_cast<double>(w0);
-        const std::int64_t lanes = synced_lanes::Fill(p, start, count, positions);
+        const std::int64_t lanes =
+            detail::FillRoundedPolynomial({p.a, p.b, p.c, p.descending, 0}, start, count, positions);
         for (std::int64_t i = lanes; i < count; ++i) {
             const double w = p.descending ? start - static_cast<double>(i) : start + static_cast<double>(i);
             positions[i] = RoundedHalfUp(ValueAt(p, w));

@@ -48,8 +48,9 @@ TEST(RemapAudioMemory, ScratchIsBoundedWhateverTheCount) {
 }
 
 TEST(RemapAudioMemory, SmallRequestsGetSmallScratch) {
+    // One output sample needs a span of one sample and one position.
     const Allocations one = MeasureCall(4, 1);
-    EXPECT_LE(one.bytes, static_cast<std::size_t>(kRemapMinSpan) * 4 + sizeof(std::int64_t));
+    EXPECT_LE(one.bytes, 2 * sizeof(std::int64_t));
     EXPECT_EQ(one.bytes, RemapAudioScratchBytes(4, 1));
 }
 

@@ -13,6 +13,7 @@
 
 #include <avisynth.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -286,6 +287,12 @@ Recorded Record(PClip child);
 
 // ---- Cache clip ----------------------------------------------------------
 
+// What one audio request through the real host's cache costs on top of the
+// samples it carries (AviSynth+ 3.7.5 on Linux x86-64: a filter making one
+// request per output sample spends about 92 ns per sample, some 85 ns more
+// than its samples cost).
+constexpr std::chrono::nanoseconds kCacheAudioRequestCost{85};
+
 // Stands in front of a filter as the real host's cache does: frame numbers
 // are clamped to 0 .. num_frames - 1, a frame already delivered is served
 // again without asking the child (and the cache keeps a reference to it),
@@ -301,6 +308,11 @@ Recorded Record(PClip child);
 // cache, sized on the first frame or audio request by dividing 256 KiB by
 // the child's BytesPerAudioSample() as the real cache does, without a guard:
 // for samples of 0 bytes that request kills the process with SIGFPE.
+//
+// Every audio request of one sample or more costs at least
+// kCacheAudioRequestCost before its samples are copied, as a request through
+// the real host's cache costs about that much on top of its samples: the
+// request costs of an audio routine show here as they would there.
 class CacheClip final : public IClip {
 public:
     explicit CacheClip(PClip child);

@@ -19,23 +19,48 @@ namespace velocitor {
 // must not depend on how the samples are grouped into requests.
 using AudioSourceReader = std::function<void(void* buffer, std::int64_t start, std::int64_t count)>;
 
-// How RemapAudio groups its source requests. A request covers the source
-// span from the lowest to the highest source sample of a run of output
-// samples and is read once; the run ends before it would make the span
-//  - carry more than kRemapMaxRequestBytes (for samples without channels:
-//    more than that many samples), or
-//  - longer than kRemapMinSpan samples and more than kRemapSpanPerSample
-//    source samples per output sample it serves,
-// so very high speeds fall back to small requests instead of reading
-// mostly unused source.
-inline constexpr std::int64_t kRemapMaxRequestBytes = std::int64_t{1} << 20;
-inline constexpr std::int64_t kRemapMinSpan = 64;
-inline constexpr std::int64_t kRemapSpanPerSample = 16;
+// How RemapAudio groups its source requests: by what a request costs. One
+// of n samples of w bytes is taken to cost
+//     kRemapRequestCostNs + n * w * kRemapByteCostNs
+// nanoseconds. Where two source samples that output samples need lie apart,
+// the request runs across the gap of unused samples between them only if
+// reading those costs no more than a request of its own would; otherwise it
+// ends before the gap. So a stretch of output whose source positions lie
+// close together (any speed up to hundreds, for the usual sample sizes)
+// reads its whole source span in large requests, and one whose positions
+// lie far apart reads just the samples it needs, one request each: whichever
+// costs less. A request carries at most kRemapMaxRequestBytes (for samples
+// without channels: at most that many samples).
+//
+// The costs are those of the host's audio cache, which every request of a
+// filter passes: about 85 ns a request on top of its samples (AviSynth+
+// 3.7.5 on Linux x86-64: one request per output sample, as the per-sample
+// reference makes them, spends about 92 ns per sample), and the copy of the
+// samples, 1/32 ns per byte (32 GB/s: what the minimal host's plain read of
+// a child copying from memory larger than the second-level cache measures,
+// 0.126 ns per 4-byte sample in docs/performance.md, rounded). With these a
+// request reads along a gap of up to 2720 / w samples: 680 for 16-bit
+// stereo, 113 for float 6-channel.
+//
+// 128 KiB a request keeps the span it is read into in the second-level cache
+// while its samples are picked out of it: with 1 MiB, whole-speed copies of
+// float 6-channel audio (24-byte samples) ran 20 to 30 % slower than reading
+// their span, at 128 KiB they run no slower; the extra requests that takes
+// cost about 2 % of the bytes' under the model.
+inline constexpr std::int64_t kRemapMaxRequestBytes = std::int64_t{128} << 10;
+inline constexpr double kRemapRequestCostNs = 85.0;
+inline constexpr double kRemapByteCostNs = 1.0 / 32.0;
+
 // Output samples whose source positions are looked up ahead in one go.
 inline constexpr std::int64_t kRemapLookAhead = 4096;
 
 // Most source samples one request of RemapAudio asks for.
 std::int64_t RemapAudioMaxRequestSamples(int bytesPerSample);
+
+// Longest gap of unused source samples one request reads along, for samples
+// of `bytesPerSample` bytes: kRemapRequestCostNs / (bytesPerSample *
+// kRemapByteCostNs), rounded down, and no more than a request holds.
+std::int64_t RemapAudioLongestGap(int bytesPerSample);
 
 // Bytes of working memory RemapAudio allocates for one call (once, at its
 // start; nothing else is allocated). Never more than
