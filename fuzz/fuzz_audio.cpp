@@ -1,10 +1,15 @@
 // Fuzzes the batched audio retiming against its definition: for an accepted
-// ramp, any sample width and any output window, RemapAudio must write
-// exactly the bytes of the one-sample-per-request reference. The batched
-// routine takes shortcuts (whole-speed strides, ramps without a division per
-// sample, certified roundings); a position where a shortcut disagrees with
-// GetAdjustedSampleNumber is a finding.
+// ramp, either timeline (the core's own, or the synced one at a common frame
+// and audio rate), any sample width and any output window, RemapAudio must
+// write exactly the bytes of the one-sample-per-request reference. The
+// batched routine takes shortcuts (whole-speed strides, ramps without a
+// division per sample, certified roundings, polynomial lanes); a position
+// where a shortcut disagrees with the timeline's lookup is a finding. On the
+// synced timeline the window's source positions inside the clip must also
+// never fall and never step by more than ceil(G) + 1.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include "ramp_config.h"
 #include "reference_audio.h"
 #include "velocitor/core.h"
+#include "velocitor/synced_audio.h"
 
 namespace {
 
@@ -52,11 +58,21 @@ void ReadIndexed(int width, void* buffer, std::int64_t start, std::int64_t count
     }
 }
 
-[[noreturn]] void Fail(const RampConfig& c, int width, std::int64_t start, std::int64_t count, std::int64_t at) {
+struct SyncedRate {
+    std::int32_t rate;
+    std::uint32_t numerator;
+    std::uint32_t denominator;
+};
+
+[[noreturn]] void Fail(const RampConfig& c, int width, std::int64_t start, std::int64_t count, std::int64_t at,
+                       const SyncedRate* synced, const char* what = "differs") {
+    if (synced != nullptr)
+        std::fprintf(stderr, "synced timeline at %d Hz, %u/%u fps\n", synced->rate, synced->numerator,
+                     synced->denominator);
     std::fprintf(stderr,
-                 "finding: output sample %lld differs (window %lld + %lld, %d bytes a sample)\n"
+                 "finding: output sample %lld %s (window %lld + %lld, %d bytes a sample)\n"
                  "  ramp: N=%d a=%d b=%d fps=%.17g up=%.17g down=%.17g S=%.17g F=%.17g E=%.17g spf=%lld\n",
-                 static_cast<long long>(at), static_cast<long long>(start), static_cast<long long>(count), width,
+                 static_cast<long long>(at), what, static_cast<long long>(start), static_cast<long long>(count), width,
                  c.inputFrameCount, c.firstFrame, c.lastFrame, c.framesPerSecond, c.upSeconds, c.downSeconds,
                  c.startMultiplier, c.fullMultiplier, c.endMultiplier, static_cast<long long>(c.samplesPerFrame));
     std::abort();
@@ -87,16 +103,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reference forms start + i in plain 64-bit arithmetic.
     if (start > std::numeric_limits<std::int64_t>::max() - count) return 0;
 
+    // The synced timeline at one of the common rates, the clip's frame rate
+    // matching the core's integer one.
+    static constexpr std::array<SyncedRate, 8> kSyncedRates = {{{48000, 24, 1},
+                                                               {44100, 24, 1},
+                                                               {48000, 30000, 1001},
+                                                               {48000, 60000, 1001},
+                                                               {44100, 24000, 1001},
+                                                               {96000, 25, 1},
+                                                               {48000, 30, 1},
+                                                               {8000, 60, 1}}};
+    const bool useSynced = bytes.ConsumeBool();
+    const SyncedRate syncedRate = kSyncedRates[bytes.ConsumeIntegralInRange<std::size_t>(0, kSyncedRates.size() - 1)];
+    SyncedAudioTimeline synced;
+    if (useSynced) {
+        try {
+            synced = SyncedAudioTimeline(core, syncedRate.rate, syncedRate.numerator, syncedRate.denominator);
+        } catch (const std::invalid_argument&) {
+            return 0;
+        }
+    }
+    const SyncedRate* syncedShown = useSynced ? &syncedRate : nullptr;
+
     const auto read = [width](void* buffer, std::int64_t from, std::int64_t n) { ReadIndexed(width, buffer, from, n); };
     const auto bytesOf = static_cast<std::size_t>(count) * static_cast<std::size_t>(width);
     std::vector<unsigned char> batched(bytesOf, 0xA5);
     std::vector<unsigned char> expected(bytesOf, 0x5A);
-    velocitor::RemapAudio(core, width, batched.data(), start, count, read);
-    velocitor::reference::RemapAudioPerSample(core, width, expected.data(), start, count, read);
+    if (useSynced) {
+        velocitor::RemapAudio(synced, width, batched.data(), start, count, read);
+        velocitor::reference::RemapAudioPerSample(synced, width, expected.data(), start, count, read);
+    } else {
+        velocitor::RemapAudio(core, width, batched.data(), start, count, read);
+        velocitor::reference::RemapAudioPerSample(core, width, expected.data(), start, count, read);
+    }
     if (batched != expected) {
         std::int64_t at = 0;
         while (std::memcmp(batched.data() + at * width, expected.data() + at * width, width) == 0) ++at;
-        Fail(ramp, width, start, count, start + at);
+        Fail(ramp, width, start, count, start + at, syncedShown);
+    }
+    if (useSynced) {
+        const auto maxStep = static_cast<std::int64_t>(std::ceil(synced.SteepestSlope())) + 1;
+        for (std::int64_t s = std::max<std::int64_t>(start, 0);
+             s + 1 < std::min(start + count, synced.OutputSampleCount()); ++s) {
+            const std::int64_t step = synced.GetAdjustedSampleNumber(s + 1) - synced.GetAdjustedSampleNumber(s);
+            if (step < 0) Fail(ramp, width, start, count, s + 1, syncedShown, "steps back");
+            if (step > maxStep) Fail(ramp, width, start, count, s + 1, syncedShown, "jumps");
+        }
     }
     return 0;
 }
