@@ -1,4 +1,4 @@
-// The filter's GetAudio as the host sees it: the built libvelocitor.so
+// The filter's GetAudio as the host sees it: the built stand-in plugin
 // loaded by the minimal host, over a recording source clip, compared byte
 // for byte with the per-sample routine reading the same child, and the
 // requests that reach the child.

@@ -1,6 +1,7 @@
-// The built libvelocitor.so loaded into the minimal host, and the few things
-// every plugin test asks of it: a source clip, a Velocitor call, the ramp the
-// call should have built, and the refusal text of a call that fails.
+// The plugin built against the stand-in (libvelocitor.standin) loaded into
+// the minimal host, and the few things every plugin test asks of it: a
+// source clip, a Velocitor call, the ramp the call should have built, and
+// the refusal text of a call that fails.
 #ifndef VELOCITOR_TESTS_PLUGIN_HOST_H
 #define VELOCITOR_TESTS_PLUGIN_HOST_H
 
