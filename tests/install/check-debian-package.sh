@@ -7,14 +7,16 @@
 # dpkg-shlibdeps. An outside program builds against the unpacked library
 # through find_package and pkg-config finds its files.
 #
-# usage: check-debian-package.sh <source dir> <scratch dir> <stand-in avisynth.h> <tools ON|OFF> <consumer source dir>
+# usage: check-debian-package.sh <source dir> <scratch dir> <stand-in avisynth.h> <tools ON|OFF>
+#          <installed tools, comma-separated, - for none> <consumer source dir>
 # CXX names the compiler.
 set -euo pipefail
 SOURCE_DIR=$1
 scratch=$2
 standin=$3
 tools=$4
-consumer=$5
+installed_tools=$5
+consumer=$6
 source "$(dirname "$0")/scratch.sh"
 
 rm -rf "$scratch"
@@ -43,7 +45,7 @@ expected=(
   "$libdir/cmake/velocitor/velocitorConfig.cmake" "$libdir/cmake/velocitor/velocitorConfigVersion.cmake"
   "$libdir/cmake/velocitor/velocitorTargets.cmake" "$libdir/cmake/velocitor/velocitorTargets-release.cmake"
   "$libdir/pkgconfig/velocitor.pc")
-[[ $tools == ON ]] && expected+=(usr/bin/velocitor-plan)
+mapfile -t -O "${#expected[@]}" expected < <(tool_files "$installed_tools" usr/bin/)
 expect_files "$root" "package contents" "${expected[@]}"
 
 echo "== control fields"

@@ -7,12 +7,14 @@
 # build without an SDK installs everything but a plugin.
 #
 # usage: check-install-components.sh <source dir> <scratch dir> <stand-in avisynth.h> <tools ON|OFF>
+#          <installed tools, comma-separated, - for none>
 # CXX names the compiler.
 set -euo pipefail
 SOURCE_DIR=$1
 scratch=$2
 standin=$3
 tools=$4
+installed_tools=$5
 source "$(dirname "$0")/scratch.sh"
 
 rm -rf "$scratch"
@@ -30,8 +32,7 @@ development_files=(
   lib/cmake/velocitor/velocitorConfig.cmake lib/cmake/velocitor/velocitorConfigVersion.cmake
   lib/cmake/velocitor/velocitorTargets-release.cmake lib/cmake/velocitor/velocitorTargets.cmake
   lib/pkgconfig/velocitor.pc)
-tools_files=()
-[[ $tools == ON ]] && tools_files=(bin/velocitor-plan)
+mapfile -t tools_files < <(tool_files "$installed_tools" bin/)
 
 configure "$b" -DCMAKE_INSTALL_PREFIX=/opt/velocitor-test -DCMAKE_INSTALL_LIBDIR=lib \
   -DCMAKE_PREFIX_PATH="$sdk" -DVELOCITOR_BUILD_TOOLS="$tools" || { cat "$b.err"; exit 1; }

@@ -73,6 +73,11 @@ public_headers() {
   (cd "$SOURCE_DIR/core/include" && find . -type f | sed "s|^\./|$1|" | LC_ALL=C sort)
 }
 
+# tool_files <comma list or -> <folder>: the tools' files below <folder>.
+tool_files() {
+  [[ $1 == - ]] || tr ',' '\n' <<<"$1" | sed "s|^|$2|"
+}
+
 # files_below <folder>: every file and link below it, relative, sorted.
 files_below() {
   if [[ -d $1 ]]; then (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); fi
