@@ -7,7 +7,7 @@
 # dpkg-shlibdeps. An outside program builds against the unpacked library
 # through find_package and pkg-config finds its files.
 #
-# usage: check-debian-package.sh <source dir> <scratch dir> <stand-in avisynth.h> <tools ON|OFF>
+# usage: check-debian-package.sh <source dir> <scratch dir> <stand-in include folder> <tools ON|OFF>
 #          <installed tools, comma-separated, - for none> <consumer source dir>
 # CXX names the compiler.
 set -euo pipefail

@@ -6,7 +6,7 @@
 # lists what a full install put down, so that it can be removed again; a
 # build without an SDK installs everything but a plugin.
 #
-# usage: check-install-components.sh <source dir> <scratch dir> <stand-in avisynth.h> <tools ON|OFF>
+# usage: check-install-components.sh <source dir> <scratch dir> <stand-in include folder> <tools ON|OFF>
 #          <installed tools, comma-separated, - for none>
 # CXX names the compiler.
 set -euo pipefail

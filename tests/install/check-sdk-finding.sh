@@ -4,7 +4,7 @@
 # explicit folder, pkg-config, a CMAKE_PREFIX_PATH entry, none at all, and
 # the folders it refuses. Configure runs only.
 #
-# usage: check-sdk-finding.sh <source dir> <scratch dir> <stand-in avisynth.h>
+# usage: check-sdk-finding.sh <source dir> <scratch dir> <stand-in include folder>
 # CXX names the compiler.
 set -euo pipefail
 SOURCE_DIR=$1
@@ -72,7 +72,7 @@ if configure "$b" -DVELOCITOR_AVISYNTH_INCLUDE_DIR="$scratch/empty"; then
 fi
 expect_in "$b.err" "holds no avisynth.h" "folder without avisynth.h"
 b=$scratch/stand-in
-if configure "$b" -DVELOCITOR_AVISYNTH_INCLUDE_DIR="$(dirname "$standin")"; then
+if configure "$b" -DVELOCITOR_AVISYNTH_INCLUDE_DIR="$standin"; then
   fail "the stand-in's folder was accepted as an SDK"
 fi
 expect_in "$b.err" "names the project's stand-in header" "the stand-in's folder"

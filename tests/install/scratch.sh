@@ -2,15 +2,15 @@
 # stand-in header, configure runs that see no SDK but the one they are
 # given, and file-list checks. Sourced, not run.
 #
-# The stand-in is laid out the way an installed SDK is: the header in
-# <prefix>/include/avisynth and, with a .pc, <prefix>/lib/pkgconfig/avisynth.pc
-# whose -I names that folder.
+# The stand-in is laid out the way an installed SDK is: the interface
+# headers (avisynth.h, avisynth_c.h) in <prefix>/include/avisynth and, with a
+# .pc, <prefix>/lib/pkgconfig/avisynth.pc whose -I names that folder.
 
-# lay_out_sdk <prefix> <stand-in avisynth.h> [pc]
+# lay_out_sdk <prefix> <stand-in include folder> [pc]
 lay_out_sdk() {
-  local prefix=$1 header=$2
+  local prefix=$1 standin=$2
   mkdir -p "$prefix/include/avisynth"
-  cp "$header" "$prefix/include/avisynth/avisynth.h"
+  cp "$standin"/avisynth*.h "$prefix/include/avisynth/"
   if [[ ${3:-} == pc ]]; then
     mkdir -p "$prefix/lib/pkgconfig"
     cat >"$prefix/lib/pkgconfig/avisynth.pc" <<PC
