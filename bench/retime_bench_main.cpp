@@ -16,8 +16,11 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     using Pass = Target::Pass;
     const std::vector<Target> targets = {
-        {"1080p H.264 retime / plain decode-and-encode of as many frames", "retime.hd1080.retime_over_plain",
-         Pass::AtMost, 1.05},
+        {"1080p H.264 retime / plain decode-and-encode of as many frames, CPU",
+         "retime.hd1080.retime_over_plain_cpu", Pass::AtMost, 1.05},
+        {"1080p H.264 retime / plain decode-and-encode, wall clock", "retime.hd1080.retime_over_plain", Pass::Shown},
+        {"1080p H.264 retime, processor seconds", "retime.hd1080.retime_cpu_seconds", Pass::Shown},
+        {"1080p H.264 plain decode-and-encode, processor seconds", "retime.hd1080.plain_cpu_seconds", Pass::Shown},
         {"1080p H.264 retime, output frames per second", "retime.hd1080.retime_fps", Pass::Shown},
         {"1080p H.264 plain decode-and-encode, frames per second", "retime.hd1080.plain_fps", Pass::Shown},
         {"retimed audio (decode and pick) / decoding it alone, 10 min", "retime.audio.remap_over_decode", Pass::Shown},

@@ -5,6 +5,7 @@
 // once by the ffmpeg program and kept in the system's temporary folder.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -41,6 +42,16 @@ constexpr char kRetime[] = VELOCITOR_RETIME_PATH;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor seconds this process has used, on all its threads. The codecs
+// run many threads; on a shared, busy machine their wall-clock time mostly
+// measures the neighbours, their processor time the work.
+double CpuNow() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The peak resident memory of process `pid` so far, in KiB (0 once it has
@@ -268,18 +279,25 @@ void RetimeHd1080(benchmark::State& state) {
     int frames = 0;
     for (auto _ : state) {
         const double start = Now();
+        const double cpuStart = CpuNow();
         retime_tool::RunRetime(TypicalRetime(input, retimed), quiet, retime_tool::Progress::Mode::Silent);
         const double retimeSeconds = Now() - start;
+        const double retimeCpu = CpuNow() - cpuStart;
 
         const double plainStart = Now();
+        const double plainCpuStart = CpuNow();
         PlainTranscode transcode(input, plain, 180, 360000);
         transcode.Run();
         const double plainSeconds = Now() - plainStart;
+        const double plainCpu = CpuNow() - plainCpuStart;
         frames = transcode.FramesDone();
         if (frames != 180) state.SkipWithError("the plain transcode did not get 180 frames");
 
         state.SetIterationTime(retimeSeconds);
         RecordFigure("retime.hd1080.retime_over_plain", retimeSeconds / plainSeconds);
+        RecordFigure("retime.hd1080.retime_over_plain_cpu", retimeCpu / plainCpu);
+        RecordFigure("retime.hd1080.retime_cpu_seconds", retimeCpu);
+        RecordFigure("retime.hd1080.plain_cpu_seconds", plainCpu);
         RecordFigure("retime.hd1080.retime_fps", 180 / retimeSeconds);
         RecordFigure("retime.hd1080.plain_fps", 180 / plainSeconds);
     }
