@@ -57,6 +57,40 @@ std::size_t PositionsOffset(std::size_t width, std::int64_t capacity) {
     return (spanBytes + alignof(std::int64_t) - 1) / alignof(std::int64_t) * alignof(std::int64_t);
 }
 
+// The call's working memory, one block: the span, then the positions.
+// Allocated when a copy first needs it, so that a call served by reads
+// straight into the caller's buffer (a stretch at speed 1, or samples read
+// one by one) allocates nothing. Uninitialised on purpose: every byte is
+// written before it is read.
+class Scratch {
+public:
+    Scratch(std::size_t width, std::int64_t capacity, std::int64_t lookAhead)
+        : positionsOffset_(PositionsOffset(width, capacity)), lookAhead_(lookAhead) {}
+
+    unsigned char* Span() {
+        Allocate();
+        return block_.get();
+    }
+    std::int64_t* Positions() {
+        Allocate();
+        return positions_;
+    }
+
+private:
+    void Allocate() {
+        if (block_) return;
+        block_.reset(static_cast<unsigned char*>(::operator new[](
+            positionsOffset_ + static_cast<std::size_t>(lookAhead_) * sizeof(std::int64_t), kSpanAlignment)));
+        positions_ = ::new (static_cast<void*>(block_.get() + positionsOffset_))
+            std::int64_t[static_cast<std::size_t>(lookAhead_)];
+    }
+
+    std::size_t positionsOffset_;
+    std::int64_t lookAhead_;
+    std::unique_ptr<unsigned char[], AlignedDelete> block_;
+    std::int64_t* positions_ = nullptr;
+};
+
 // Longest source span one request may carry for a call of `count` samples:
 // a look-ahead block whose every gap is read along, within the span's bound.
 std::int64_t SpanCapacity(int bytesPerSample, std::int64_t count) {
@@ -231,7 +265,7 @@ SampleWalk::Order LookUp(const Walk& walk, std::int64_t start, std::int64_t offs
 // fits the capacity, read once and picked by stride; at steps whose gaps are
 // too long to read, one request per sample straight into the caller's buffer.
 void CopyProgression(const SampleWalk::Progression& progression, unsigned char* target, std::size_t width,
-                     const RequestBounds& bounds, unsigned char* span, detail::StridePicker pickStride,
+                     const RequestBounds& bounds, Scratch& scratch, detail::StridePicker pickStride,
                      const AudioSourceReader& read) {
     const std::int64_t step = progression.step;
     if (step - 1 > bounds.longestGap) {
@@ -248,6 +282,7 @@ void CopyProgression(const SampleWalk::Progression& progression, unsigned char* 
         if (step == 1) {
             read(chunkTarget, first, chunk);
         } else {
+            unsigned char* const span = scratch.Span();
             read(span, first, (chunk - 1) * step + 1);
             pickStride(chunkTarget, span, chunk, step, width);
         }
@@ -395,15 +430,7 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
     const std::int64_t lookAhead = std::min(count, kRemapLookAhead);
     const std::int64_t capacity = SpanCapacity(bytesPerSample, count);
     const RequestBounds bounds{capacity, RemapAudioLongestGap(bytesPerSample)};
-    // One block: the span, then the positions. Uninitialised on purpose:
-    // every byte is written before it is read.
-    const std::size_t positionsOffset = PositionsOffset(width, capacity);
-    const std::unique_ptr<unsigned char[], AlignedDelete> scratch(static_cast<unsigned char*>(
-        ::operator new[](positionsOffset + static_cast<std::size_t>(lookAhead) * sizeof(std::int64_t),
-                         kSpanAlignment)));
-    unsigned char* const span = scratch.get();
-    std::int64_t* const positions =
-        ::new (static_cast<void*>(scratch.get() + positionsOffset)) std::int64_t[static_cast<std::size_t>(lookAhead)];
+    Scratch scratch(width, capacity, lookAhead);
     const detail::Picker pick = detail::PickerFor(width);
     const detail::StridePicker pickStride = detail::StridePickerFor(width);
     const detail::RampCopier copyRamp = width > 0 ? detail::RampCopierFor(width) : nullptr;
@@ -416,7 +443,7 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
             const SampleWalk::Progression progression = walk.ProgressionAt(start + done, representable);
             if (progression.length > 0 && progression.step >= 1) {
                 CopyProgression(progression, out + static_cast<std::size_t>(done) * width, width, bounds,
-                                span, pickStride, read);
+                                scratch, pickStride, read);
                 done += progression.length;
                 continue;
             }
@@ -425,7 +452,7 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
             const SampleWalk::Ramp ramp = walk.RampAt(start + done, representable);
             if (ramp.length > 0 && GapsReadable(walk, start + done, ramp.length, bounds)) {
                 CopyRamp(walk, ramp, start + done, out + static_cast<std::size_t>(done) * width,
-                         {width, lookAhead, bounds, span, positions, copyRamp, pick, read});
+                         {width, lookAhead, bounds, scratch.Span(), scratch.Positions(), copyRamp, pick, read});
                 done += ramp.length;
                 continue;
             }
@@ -434,7 +461,8 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
             const typename Walk::Polynomial piece = walk.PolynomialAt(start + done, representable);
             if (piece.length > 0 && GapsReadable(walk, start + done, piece.length, bounds)) {
                 CopyPolynomial(walk, piece, start + done, out + static_cast<std::size_t>(done) * width,
-                               {width, lookAhead, bounds, span, positions, nullptr, pick, read}, copyPolynomial);
+                               {width, lookAhead, bounds, scratch.Span(), scratch.Positions(), nullptr, pick, read},
+                               copyPolynomial);
                 done += piece.length;
                 continue;
             }
@@ -443,6 +471,8 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
         // it is copied as one.
         const std::int64_t section = representable > 0 ? walk.PieceLength(start + done) : count - done;
         const std::int64_t block = std::min({lookAhead, count - done, section});
+        std::int64_t* const positions = scratch.Positions();
+        unsigned char* const span = scratch.Span();
         const SampleWalk::Order order = LookUp(walk, start, done, block, positions);
         for (std::int64_t served = 0; served < block;) {
             const Run run = NextRun(order, positions + served, block - served, bounds);

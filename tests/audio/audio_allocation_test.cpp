@@ -21,14 +21,15 @@ struct Allocations {
     std::size_t count;
 };
 
-// Remaps the typical clip's output from its ramp up on with a source that
-// allocates nothing, and reports what the call allocated.
-Allocations MeasureCall(int bytesPerSample, std::int64_t count) {
+// Remaps `count` samples of the typical clip's output from `fromRampUp`
+// samples after its ramp up starts (1000 before it by default) with a source
+// that allocates nothing, and reports what the call allocated.
+Allocations MeasureCall(int bytesPerSample, std::int64_t count, std::int64_t fromRampUp = -1000) {
     const VelocitorCore core = TypicalRequest().Build();
     std::vector<unsigned char> out(static_cast<std::size_t>(count) * static_cast<std::size_t>(bytesPerSample));
     const AudioSourceReader read = [](void*, std::int64_t, std::int64_t) {};
     const support::CountedAllocations counted;
-    RemapAudio(core, bytesPerSample, out.data(), core.sampleTimeline.upStartOut - 1000, count, read);
+    RemapAudio(core, bytesPerSample, out.data(), core.sampleTimeline.upStartOut + fromRampUp, count, read);
     return {counted.Bytes(), counted.Count()};
 }
 
@@ -48,10 +49,12 @@ TEST(RemapAudioMemory, ScratchIsBoundedWhateverTheCount) {
 }
 
 TEST(RemapAudioMemory, SmallRequestsGetSmallScratch) {
-    // One output sample needs a span of one sample and one position.
-    const Allocations one = MeasureCall(4, 1);
+    // One output sample on the ramp needs a span of one sample and one
+    // position; one at speed 1 is read straight into the buffer.
+    const Allocations one = MeasureCall(4, 1, 100);
     EXPECT_LE(one.bytes, 2 * sizeof(std::int64_t));
     EXPECT_EQ(one.bytes, RemapAudioScratchBytes(4, 1));
+    EXPECT_EQ(MeasureCall(4, 1).bytes, 0u);
 }
 
 }  // namespace

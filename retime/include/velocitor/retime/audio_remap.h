@@ -62,8 +62,9 @@ std::int64_t RemapAudioMaxRequestSamples(int bytesPerSample);
 // kRemapByteCostNs), rounded down, and no more than a request holds.
 std::int64_t RemapAudioLongestGap(int bytesPerSample);
 
-// Bytes of working memory RemapAudio allocates for one call (once, at its
-// start; nothing else is allocated). Never more than
+// Bytes of working memory RemapAudio allocates for one call (at most once,
+// when a copy first needs it; nothing else is allocated, and a call served
+// by reads straight into the buffer allocates nothing). Never more than
 // kRemapMaxRequestBytes + kRemapLookAhead * 8, whatever `count` is.
 std::size_t RemapAudioScratchBytes(int bytesPerSample, std::int64_t count);
 
