@@ -43,10 +43,8 @@ using AudioSourceReader = std::function<void(void* buffer, std::int64_t start, s
 // stereo, 113 for float 6-channel.
 //
 // 128 KiB a request keeps the span it is read into in the second-level cache
-// while its samples are picked out of it: with 1 MiB, whole-speed copies of
-// float 6-channel audio (24-byte samples) ran 20 to 30 % slower than reading
-// their span, at 128 KiB they run no slower; the extra requests that takes
-// cost about 2 % of the bytes' under the model.
+// while its samples are picked out of it (docs/performance.md); the extra
+// requests that takes cost about 2 % of the bytes' under the model.
 inline constexpr std::int64_t kRemapMaxRequestBytes = std::int64_t{128} << 10;
 inline constexpr double kRemapRequestCostNs = 85.0;
 inline constexpr double kRemapByteCostNs = 1.0 / 32.0;
