@@ -8,6 +8,7 @@
 
 #include "frame_rate_text.h"
 #include "readme_tables.h"
+#include "left_over_words.h"
 #include "script_options.h"
 
 namespace velocitor::plan {
@@ -101,18 +102,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         ->type_name("NAME")
         ->trigger_on_parse();
 
-    // Left-over words are reported here, one at a time and in the user's
-    // words, rather than as CLI11's list of extras.
-    app.allow_extras();
     try {
-        app.parse(argc, argv);
-        const std::vector<std::string> extras = app.remaining();
-        if (!extras.empty()) {
-            const std::string& word = extras.front();
-            throw CLI::ExtrasError(word.rfind('-', 0) == 0 && word.size() > 1 ? "unknown option " + word
-                                                                              : "unexpected argument " + word,
-                                   CLI::ExitCodes::ExtrasError);
-        }
+        tools::ParseReportingLeftOverWords(app, argc, argv);
         // Standard output carries one thing: the table, or what one option
         // asked to write there.
         std::vector<std::string> toStandardOutput;

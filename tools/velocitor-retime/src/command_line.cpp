@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "failure.h"
+#include "left_over_words.h"
 #include "script_options.h"
 #include "version.h"
 
@@ -110,18 +110,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     app.add_flag("--plan", command.plan, "print the ramp's table for INPUT (as velocitor-plan does) and write nothing");
     app.set_version_flag("--version", VersionText, "print the versions of the tool and of its FFmpeg libraries, and exit");
 
-    // Left-over words are reported here, one at a time and in the user's
-    // words, rather than as CLI11's list of extras.
-    app.allow_extras();
     try {
-        app.parse(argc, argv);
-        const std::vector<std::string> extras = app.remaining();
-        if (!extras.empty()) {
-            const std::string& word = extras.front();
-            throw CLI::ExtrasError(word.rfind('-', 0) == 0 && word.size() > 1 ? "unknown option " + word
-                                                                              : "unexpected argument " + word,
-                                   CLI::ExitCodes::ExtrasError);
-        }
+        tools::ParseReportingLeftOverWords(app, argc, argv);
         if (!command.plan && output->count() == 0) throw CLI::RequiredError("OUTPUT");
     } catch (const CLI::CallForVersion& version) {
         out << version.what();
