@@ -6,7 +6,6 @@
 // refuses with the same message.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "plan_tool.h"
+#include "script_call.h"
 #include "velocitor/minimal_host.h"
 
 namespace tooltest {
@@ -26,59 +26,25 @@ constexpr char kPluginPath[] = VELOCITOR_PLUGIN_PATH;
 constexpr char kVariable[] = "plan";
 
 // One Velocitor call on a clip, in the terms both sides understand.
-struct Request {
+struct Request : ScriptCall {
     std::string name;
     std::int32_t frames = 240;
     std::uint32_t fpsNumerator = 24;
     std::uint32_t fpsDenominator = 1;
     std::int32_t audioRate = 48000;
-    std::optional<std::int32_t> firstFrame;
-    std::optional<std::int32_t> lastFrame;
-    std::optional<float> startMultiplier;
-    std::optional<float> fullMultiplier;
-    std::optional<float> upSeconds;
-    std::optional<float> downSeconds;
-    std::optional<float> endMultiplier;
-    std::optional<bool> syncAudio;
 };
 
-// The shortest text that reads back as the same float: what a script author
-// types, and what narrows back to exactly this float on both sides.
-std::string FloatText(float value) {
-    std::array<char, 32> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-    return std::string(text.data(), result.ptr);
-}
-
 std::vector<std::string> ToolArguments(const Request& r) {
-    std::vector<std::string> a = {"--frames", std::to_string(r.frames), "--fps",
-                                  std::to_string(r.fpsNumerator) + "/" + std::to_string(r.fpsDenominator),
-                                  "--audio-rate", std::to_string(r.audioRate), "--script_variable", kVariable};
-    auto add = [&a](const char* option, const std::string& value) {
-        a.push_back(option);
-        a.push_back(value);
-    };
-    if (r.firstFrame) add("--first_frame", std::to_string(*r.firstFrame));
-    if (r.lastFrame) add("--last_frame", std::to_string(*r.lastFrame));
-    if (r.startMultiplier) add("--start_multiplier", FloatText(*r.startMultiplier));
-    if (r.fullMultiplier) add("--full_multiplier", FloatText(*r.fullMultiplier));
-    if (r.upSeconds) add("--up_seconds", FloatText(*r.upSeconds));
-    if (r.downSeconds) add("--down_seconds", FloatText(*r.downSeconds));
-    if (r.endMultiplier) add("--end_multiplier", FloatText(*r.endMultiplier));
-    if (r.syncAudio) add("--sync_audio", *r.syncAudio ? "true" : "false");
-    return a;
+    return With({"--frames", std::to_string(r.frames), "--fps",
+                 std::to_string(r.fpsNumerator) + "/" + std::to_string(r.fpsDenominator), "--audio-rate",
+                 std::to_string(r.audioRate), "--script_variable", kVariable},
+                ToolOptions(r));
 }
 
 std::vector<minihost::NamedArg> ScriptArguments(const Request& r) {
     std::vector<minihost::NamedArg> a = {{"script_variable", AVSValue(kVariable)}};
-    if (r.firstFrame) a.push_back({"first_frame", AVSValue(*r.firstFrame)});
-    if (r.lastFrame) a.push_back({"last_frame", AVSValue(*r.lastFrame)});
-    if (r.startMultiplier) a.push_back({"start_multiplier", AVSValue(*r.startMultiplier)});
-    if (r.fullMultiplier) a.push_back({"full_multiplier", AVSValue(*r.fullMultiplier)});
-    if (r.upSeconds) a.push_back({"up_seconds", AVSValue(*r.upSeconds)});
-    if (r.downSeconds) a.push_back({"down_seconds", AVSValue(*r.downSeconds)});
-    if (r.endMultiplier) a.push_back({"end_multiplier", AVSValue(*r.endMultiplier)});
-    if (r.syncAudio) a.push_back({"sync_audio", AVSValue(*r.syncAudio)});
+    const std::vector<minihost::NamedArg> given = NamedArguments(r);
+    a.insert(a.end(), given.begin(), given.end());
     return a;
 }
 
@@ -221,12 +187,8 @@ bool ExpectAgreement(const Request& r) {
 
 Request Typical(std::string name) {
     Request r;
+    static_cast<ScriptCall&>(r) = TypicalCall();
     r.name = std::move(name);
-    r.firstFrame = 48;
-    r.lastFrame = 191;
-    r.fullMultiplier = 2;
-    r.upSeconds = 1;
-    r.downSeconds = 1;
     return r;
 }
 

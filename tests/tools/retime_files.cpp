@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,12 +30,6 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string FloatText(float value) {
-    std::array<char, 32> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-    return std::string(text.data(), result.ptr);
 }
 
 std::string RateText(unsigned numerator, unsigned denominator) {
@@ -174,34 +166,10 @@ std::uint32_t FrameIndexOf(const std::vector<std::uint8_t>& frame) {
            static_cast<std::uint32_t>(frame[2]) << 16 | static_cast<std::uint32_t>(frame[3]) << 24;
 }
 
-std::vector<std::string> ToolOptions(const RetimeCall& call) {
-    std::vector<std::string> options;
-    auto add = [&options](const char* option, const std::string& value) {
-        options.push_back(option);
-        options.push_back(value);
-    };
-    if (call.firstFrame) add("--first_frame", std::to_string(*call.firstFrame));
-    if (call.lastFrame) add("--last_frame", std::to_string(*call.lastFrame));
-    if (call.startMultiplier) add("--start_multiplier", FloatText(*call.startMultiplier));
-    if (call.fullMultiplier) add("--full_multiplier", FloatText(*call.fullMultiplier));
-    if (call.upSeconds) add("--up_seconds", FloatText(*call.upSeconds));
-    if (call.downSeconds) add("--down_seconds", FloatText(*call.downSeconds));
-    if (call.endMultiplier) add("--end_multiplier", FloatText(*call.endMultiplier));
-    if (call.syncAudio) add("--sync_audio", *call.syncAudio ? "true" : "false");
-    return options;
-}
-
 std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call) {
-    std::vector<minihost::NamedArg> arguments;
-    if (call.firstFrame) arguments.push_back({"first_frame", AVSValue(*call.firstFrame)});
-    if (call.lastFrame) arguments.push_back({"last_frame", AVSValue(*call.lastFrame)});
-    if (call.startMultiplier) arguments.push_back({"start_multiplier", AVSValue(*call.startMultiplier)});
-    if (call.fullMultiplier) arguments.push_back({"full_multiplier", AVSValue(*call.fullMultiplier)});
-    if (call.upSeconds) arguments.push_back({"up_seconds", AVSValue(*call.upSeconds)});
-    if (call.downSeconds) arguments.push_back({"down_seconds", AVSValue(*call.downSeconds)});
-    if (call.endMultiplier) arguments.push_back({"end_multiplier", AVSValue(*call.endMultiplier)});
-    arguments.push_back({"sync_audio", AVSValue(call.syncAudio.value_or(true))});
-    return arguments;
+    RetimeCall withToolDefault = call;
+    withToolDefault.syncAudio = call.syncAudio.value_or(true);
+    return NamedArguments(withToolDefault);
 }
 
 PluginOutput RunPluginOnClip(const minihost::SourceClipSpec& clipSpec, const RetimeCall& call) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "script_call.h"
 #include "tool_process.h"
 #include "velocitor/minimal_host.h"
 
@@ -64,21 +65,11 @@ std::string ProbeVideo(const std::string& path, const std::string& entries);
 // The source frame an indexed frame carries.
 std::uint32_t FrameIndexOf(const std::vector<std::uint8_t>& frame);
 
-// A Velocitor call, as script arguments for the plugin and as options for
-// the tool; a value left empty takes the default on both sides, except
-// sync_audio, which the tool turns on by default: the plugin is then called
-// with sync_audio=true.
-struct RetimeCall {
-    std::optional<std::int32_t> firstFrame;
-    std::optional<std::int32_t> lastFrame;
-    std::optional<float> startMultiplier;
-    std::optional<float> fullMultiplier;
-    std::optional<float> upSeconds;
-    std::optional<float> downSeconds;
-    std::optional<float> endMultiplier;
-    std::optional<bool> syncAudio;
-};
-std::vector<std::string> ToolOptions(const RetimeCall& call);
+// A Velocitor call on a file clip, given to the tool as ToolOptions(call)
+// and to the plugin as ScriptArgumentsOf(call). A value left empty takes the
+// default on both sides, except sync_audio, which the tool turns on by
+// default: the plugin is then called with sync_audio=true.
+using RetimeCall = ScriptCall;
 std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call);
 
 // What the plugin gives for the call on the clip, read through the host's

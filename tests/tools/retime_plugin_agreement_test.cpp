@@ -24,26 +24,13 @@ struct AgreementCase {
 
 void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
 
-RetimeCall TypicalCall() {
-    RetimeCall call;
-    call.firstFrame = 48;
-    call.lastFrame = 191;
-    call.fullMultiplier = 2;
-    call.upSeconds = 1;
-    call.downSeconds = 1;
-    return call;
-}
-
 std::vector<AgreementCase> Cases() {
     std::vector<AgreementCase> cases;
     cases.push_back({"typical request: 240 frames at 24 fps, 48 kHz", FileClip(240, 24, 1, 48000), TypicalCall()});
     {
-        RetimeCall call;
+        RetimeCall call = TypicalCall();
         call.firstFrame = 60;
         call.lastFrame = 239;
-        call.fullMultiplier = 2;
-        call.upSeconds = 1;
-        call.downSeconds = 1;
         cases.push_back({"NTSC: 300 frames at 30000/1001, 48 kHz", FileClip(300, 30000, 1001, 48000), call});
     }
     cases.push_back({"44.1 kHz at 24 fps", FileClip(240, 24, 1, 44100), TypicalCall()});
