@@ -46,6 +46,18 @@ private:
 
 }  // namespace
 
+SourceClipSpec ClipSpec(int num_frames, unsigned fps_numerator, unsigned fps_denominator,
+                        int audio_samples_per_second, int sample_type, int nchannels) {
+    SourceClipSpec clipSpec;
+    clipSpec.num_frames = num_frames;
+    clipSpec.fps_numerator = fps_numerator;
+    clipSpec.fps_denominator = fps_denominator;
+    clipSpec.audio_samples_per_second = audio_samples_per_second;
+    clipSpec.sample_type = sample_type;
+    clipSpec.nchannels = audio_samples_per_second != 0 ? nchannels : 0;
+    return clipSpec;
+}
+
 VideoInfo SourceVideoInfo(const SourceClipSpec& clipSpec) {
     VideoInfo vi{};
     vi.width = clipSpec.width;

@@ -65,14 +65,7 @@ std::vector<minihost::NamedArg> FractionalRamp() {
 }
 
 minihost::SourceClipSpec Clip(int sampleRate, int sampleType, int channels) {
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = 240;
-    clipSpec.fps_numerator = 24;
-    clipSpec.fps_denominator = 1;
-    clipSpec.audio_samples_per_second = sampleRate;
-    clipSpec.sample_type = sampleType;
-    clipSpec.nchannels = channels;
-    return clipSpec;
+    return minihost::ClipSpec(240, 24, 1, sampleRate, sampleType, channels);
 }
 
 const Scenario kScenarios[] = {

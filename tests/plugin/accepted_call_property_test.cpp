@@ -27,14 +27,12 @@ public:
     explicit CallGenerator(unsigned seed) : random_(seed) {}
 
     minihost::SourceClipSpec Clip() {
-        minihost::SourceClipSpec clipSpec;
-        clipSpec.num_frames = Uniform(1, 400);
+        // Drawn one after the other, in this order, so that the seed names
+        // the same calls everywhere.
+        const int frames = Uniform(1, 400);
         const FrameRate rate = kFrameRates[Uniform(0, std::size(kFrameRates) - 1)];
-        clipSpec.fps_numerator = rate.numerator;
-        clipSpec.fps_denominator = rate.denominator;
-        clipSpec.audio_samples_per_second = kSampleRates[Uniform(0, std::size(kSampleRates) - 1)];
-        clipSpec.nchannels = clipSpec.audio_samples_per_second ? 1 : 0;
-        return clipSpec;
+        const int sampleRate = kSampleRates[Uniform(0, std::size(kSampleRates) - 1)];
+        return minihost::ClipSpec(frames, rate.numerator, rate.denominator, sampleRate, SAMPLE_INT16, 1);
     }
 
     // Each optional argument left out one time in five.

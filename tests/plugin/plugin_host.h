@@ -35,30 +35,13 @@ struct LoadedPlugin {
     std::string description;
 };
 
-// A source clip of `frames` frames at the given rate, with 16-bit stereo
-// audio at `sampleRate` (no audio when it is 0).
-inline minihost::SourceClipSpec ClipSpec(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate) {
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = frames;
-    clipSpec.fps_numerator = fpsNumerator;
-    clipSpec.fps_denominator = fpsDenominator;
-    clipSpec.audio_samples_per_second = sampleRate;
-    clipSpec.sample_type = SAMPLE_INT16;
-    clipSpec.nchannels = sampleRate ? 2 : 0;
-    return clipSpec;
-}
+// A source clip of frames at a rate, with 16-bit stereo audio at a sample
+// rate (no audio when it is 0): ClipSpec(frames, fpsNumerator,
+// fpsDenominator, sampleRate).
+using minihost::ClipSpec;
 
 // 240 frames at 24 fps with 48 kHz stereo 16-bit audio: 2000 samples a frame.
-inline minihost::SourceClipSpec TypicalClip() {
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = 240;
-    clipSpec.fps_numerator = 24;
-    clipSpec.fps_denominator = 1;
-    clipSpec.audio_samples_per_second = 48000;
-    clipSpec.sample_type = SAMPLE_INT16;
-    clipSpec.nchannels = 2;
-    return clipSpec;
-}
+inline minihost::SourceClipSpec TypicalClip() { return ClipSpec(240, 24, 1, 48000); }
 
 // The typical request: ramp up from frame 48 to double speed over one
 // second, ramp down to normal speed over one second ending on frame 191.

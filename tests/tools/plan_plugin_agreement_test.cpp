@@ -62,15 +62,10 @@ struct PluginRun {
 PluginRun RunPlugin(const Request& r) {
     minihost::Environment env;
     env.LoadPlugin(kPluginPath);
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = r.frames;
-    clipSpec.fps_numerator = r.fpsNumerator;
-    clipSpec.fps_denominator = r.fpsDenominator;
-    clipSpec.audio_samples_per_second = r.audioRate;
-    clipSpec.nchannels = r.audioRate != 0 ? 1 : 0;
     // 24 bits of the source sample's number in every sample: enough to
     // name every sample of these clips.
-    clipSpec.sample_type = SAMPLE_INT32;
+    const minihost::SourceClipSpec clipSpec =
+        minihost::ClipSpec(r.frames, r.fpsNumerator, r.fpsDenominator, r.audioRate, SAMPLE_INT32, 1);
     PluginRun run;
     {
         PClip retimed;

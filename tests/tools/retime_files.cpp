@@ -60,15 +60,10 @@ ScratchFolder::~ScratchFolder() {
 }
 
 minihost::SourceClipSpec FileClip(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate) {
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = frames;
-    clipSpec.fps_numerator = fpsNumerator;
-    clipSpec.fps_denominator = fpsDenominator;
+    minihost::SourceClipSpec clipSpec =
+        minihost::ClipSpec(frames, fpsNumerator, fpsDenominator, sampleRate, SAMPLE_INT32, kChannels);
     clipSpec.width = kFrameWidth;
     clipSpec.height = kFrameHeight;
-    clipSpec.audio_samples_per_second = sampleRate;
-    clipSpec.sample_type = SAMPLE_INT32;
-    clipSpec.nchannels = sampleRate != 0 ? kChannels : 0;
     return clipSpec;
 }
 

@@ -193,6 +193,13 @@ struct SourceClipSpec {
     std::optional<int64_t> num_audio_samples;
 };
 
+// The spec of `num_frames` frames at fps_numerator/fps_denominator with
+// `nchannels` channels of `sample_type` audio at `audio_samples_per_second`,
+// or without audio, and so without channels, when that rate is 0; the other
+// fields keep their defaults.
+SourceClipSpec ClipSpec(int num_frames, unsigned fps_numerator, unsigned fps_denominator,
+                        int audio_samples_per_second, int sample_type = SAMPLE_INT16, int nchannels = 2);
+
 // The clip properties a source made from `clipSpec` reports.
 VideoInfo SourceVideoInfo(const SourceClipSpec& clipSpec);
 
