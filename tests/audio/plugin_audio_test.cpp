@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,55 +51,54 @@ std::vector<PluginAudioCase> PluginAudioCases() {
 
 // The clip's audio, 48 kHz at the ramp's frame rate.
 minihost::SourceClipSpec SourceSpec(const PluginAudioCase& c) {
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = c.ramp.inputFrameCount;
-    clipSpec.fps_numerator = static_cast<unsigned>(c.ramp.framesPerSecond);
-    clipSpec.fps_denominator = 1;
-    clipSpec.audio_samples_per_second = static_cast<int>(c.ramp.samplesPerFrame * clipSpec.fps_numerator);
-    clipSpec.sample_type = c.sampleType;
-    clipSpec.nchannels = c.channels;
-    return clipSpec;
+    const auto fps = static_cast<unsigned>(c.ramp.framesPerSecond);
+    return minihost::ClipSpec(c.ramp.inputFrameCount, fps, 1, static_cast<int>(c.ramp.samplesPerFrame * fps),
+                              c.sampleType, c.channels);
 }
 
-class PluginGetAudio : public ::testing::TestWithParam<PluginAudioCase> {
+// The script arguments of the ramp `r` describes, with sync_audio when given.
+std::vector<minihost::NamedArg> RampArguments(const RampConfig& r, std::optional<bool> sync = std::nullopt) {
+    std::vector<minihost::NamedArg> arguments = {{"first_frame", AVSValue(r.firstFrame)},
+                                                 {"last_frame", AVSValue(r.lastFrame)},
+                                                 {"up_seconds", AVSValue(r.upSeconds)},
+                                                 {"down_seconds", AVSValue(r.downSeconds)},
+                                                 {"start_multiplier", AVSValue(r.startMultiplier)},
+                                                 {"full_multiplier", AVSValue(r.fullMultiplier)},
+                                                 {"end_multiplier", AVSValue(r.endMultiplier)}};
+    if (sync) arguments.push_back({"sync_audio", AVSValue(*sync)});
+    return arguments;
+}
+
+// The plugin loaded into an environment of the test's own.
+template <typename Case>
+class PluginAudioTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { env_->LoadPlugin(kPluginPath); }
 
-    PClip Retime(const PClip& child, const RampConfig& r) {
-        return env_
-            ->Call("Velocitor", {AVSValue(child)},
-                   {{"first_frame", AVSValue(r.firstFrame)},
-                    {"last_frame", AVSValue(r.lastFrame)},
-                    {"up_seconds", AVSValue(r.upSeconds)},
-                    {"down_seconds", AVSValue(r.downSeconds)},
-                    {"start_multiplier", AVSValue(r.startMultiplier)},
-                    {"full_multiplier", AVSValue(r.fullMultiplier)},
-                    {"end_multiplier", AVSValue(r.endMultiplier)}})
-            .AsClip();
+    PClip Retime(const PClip& child, const RampConfig& r, std::optional<bool> sync = std::nullopt) {
+        return env_->Call("Velocitor", {AVSValue(child)}, RampArguments(r, sync)).AsClip();
     }
 
     // Declared first: destroyed last, after every clip the plugin made.
     std::unique_ptr<minihost::Environment> env_ = std::make_unique<minihost::Environment>();
 };
 
-TEST_P(PluginGetAudio, MatchesPerSampleRoutineOverTheSameChild) {
-    const PluginAudioCase& c = GetParam();
-    const VelocitorCore core = c.ramp.Build();
-    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(SourceSpec(c)));
-    const PClip retimed = Retime(source.clip, c.ramp);
+// For every window, the filter's GetAudio writes exactly the requested
+// samples, and they are the bytes the per-sample routine reads from the same
+// child along `timeline` (the core's or the synced one); every request that
+// reaches the child asks for 1 to RemapAudioMaxRequestSamples samples, and a
+// window of no samples makes none.
+template <typename Timeline>
+void ExpectPerSampleRoutineInEveryWindow(const Timeline& timeline, const std::vector<Window>& windows,
+                                         const minihost::Recorded& source, const PClip& retimed,
+                                         IScriptEnvironment* env) {
     const int bytesPerSample = retimed->GetVideoInfo().BytesPerAudioSample();
-    ASSERT_EQ(bytesPerSample, minihost::BytesPerChannelSample(c.sampleType) * c.channels);
-    if (c.channels > 0) {
-        ASSERT_EQ(retimed->GetVideoInfo().num_audio_samples, core.outputSampleCount);
-    }
     const auto width = static_cast<std::size_t>(bytesPerSample);
-    IScriptEnvironment* env = env_.get();
-
-    for (const Window& w : AudioWindows(core, 40000)) {
+    for (const Window& w : windows) {
         SCOPED_TRACE(::testing::PrintToString(w));
         const std::size_t bytes = w.count > 0 ? static_cast<std::size_t>(w.count) * width : 0;
         GuardedBuffer expected(bytes, 0x11);
-        reference::RemapAudioPerSample(core, bytesPerSample, expected.data(), w.start, w.count,
+        reference::RemapAudioPerSample(timeline, bytesPerSample, expected.data(), w.start, w.count,
                                        [&](void* buffer, std::int64_t start, std::int64_t count) {
                                            source.clip->GetAudio(buffer, start, count, env);
                                        });
@@ -117,6 +117,21 @@ TEST_P(PluginGetAudio, MatchesPerSampleRoutineOverTheSameChild) {
             ASSERT_LE(r.count, RemapAudioMaxRequestSamples(bytesPerSample));
         }
     }
+}
+
+using PluginGetAudio = PluginAudioTest<PluginAudioCase>;
+
+TEST_P(PluginGetAudio, MatchesPerSampleRoutineOverTheSameChild) {
+    const PluginAudioCase& c = GetParam();
+    const VelocitorCore core = c.ramp.Build();
+    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(SourceSpec(c)));
+    const PClip retimed = Retime(source.clip, c.ramp);
+    ASSERT_EQ(retimed->GetVideoInfo().BytesPerAudioSample(),
+              minihost::BytesPerChannelSample(c.sampleType) * c.channels);
+    if (c.channels > 0) {
+        ASSERT_EQ(retimed->GetVideoInfo().num_audio_samples, core.outputSampleCount);
+    }
+    ExpectPerSampleRoutineInEveryWindow(core, AudioWindows(core, 40000), source, retimed, env_.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleTypes, PluginGetAudio, ::testing::ValuesIn(PluginAudioCases()),
@@ -153,37 +168,11 @@ std::vector<PluginSyncedCase> PluginSyncedCases() {
 }
 
 minihost::SourceClipSpec SyncedSourceSpec(const PluginSyncedCase& c) {
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = c.synced.config.inputFrameCount;
-    clipSpec.fps_numerator = c.synced.fpsNumerator;
-    clipSpec.fps_denominator = c.synced.fpsDenominator;
-    clipSpec.audio_samples_per_second = c.synced.rate;
-    clipSpec.sample_type = c.sampleType;
-    clipSpec.nchannels = c.channels;
-    return clipSpec;
+    return minihost::ClipSpec(c.synced.config.inputFrameCount, c.synced.fpsNumerator, c.synced.fpsDenominator,
+                              c.synced.rate, c.sampleType, c.channels);
 }
 
-class PluginSyncedAudio : public ::testing::TestWithParam<PluginSyncedCase> {
-protected:
-    void SetUp() override { env_->LoadPlugin(kPluginPath); }
-
-    PClip Retime(const PClip& child, const RampConfig& r, bool sync) {
-        return env_
-            ->Call("Velocitor", {AVSValue(child)},
-                   {{"first_frame", AVSValue(r.firstFrame)},
-                    {"last_frame", AVSValue(r.lastFrame)},
-                    {"up_seconds", AVSValue(r.upSeconds)},
-                    {"down_seconds", AVSValue(r.downSeconds)},
-                    {"start_multiplier", AVSValue(r.startMultiplier)},
-                    {"full_multiplier", AVSValue(r.fullMultiplier)},
-                    {"end_multiplier", AVSValue(r.endMultiplier)},
-                    {"sync_audio", AVSValue(sync)}})
-            .AsClip();
-    }
-
-    // Declared first: destroyed last, after every clip the plugin made.
-    std::unique_ptr<minihost::Environment> env_ = std::make_unique<minihost::Environment>();
-};
+using PluginSyncedAudio = PluginAudioTest<PluginSyncedCase>;
 
 TEST_P(PluginSyncedAudio, MatchesPerSampleRoutineAndLastsAsLongAsThePicture) {
     const PluginSyncedCase& c = GetParam();
@@ -200,28 +189,7 @@ TEST_P(PluginSyncedAudio, MatchesPerSampleRoutineAndLastsAsLongAsThePicture) {
     } else {
         EXPECT_EQ(vi.num_audio_samples, 0) << "audio without channels is no audio";
     }
-    const int bytesPerSample = vi.BytesPerAudioSample();
-    const auto width = static_cast<std::size_t>(bytesPerSample);
-    IScriptEnvironment* env = env_.get();
-
-    for (const Window& w : SyncedAudioWindows(core, synced, 40000)) {
-        SCOPED_TRACE(::testing::PrintToString(w));
-        const std::size_t bytes = w.count > 0 ? static_cast<std::size_t>(w.count) * width : 0;
-        GuardedBuffer expected(bytes, 0x11);
-        reference::RemapAudioPerSample(synced, bytesPerSample, expected.data(), w.start, w.count,
-                                       [&](void* buffer, std::int64_t start, std::int64_t count) {
-                                           source.clip->GetAudio(buffer, start, count, env);
-                                       });
-        source.recorder->Clear();
-        GuardedBuffer actual(bytes, 0xEE);
-        retimed->GetAudio(actual.data(), w.start, w.count, env);
-        ASSERT_TRUE(actual.GuardsIntact()) << "GetAudio wrote outside the requested samples";
-        ASSERT_EQ(actual.Contents(), expected.Contents());
-        for (const minihost::AudioRequest& r : source.recorder->AudioRequests()) {
-            ASSERT_GE(r.count, 1);
-            ASSERT_LE(r.count, RemapAudioMaxRequestSamples(bytesPerSample));
-        }
-    }
+    ExpectPerSampleRoutineInEveryWindow(synced, SyncedAudioWindows(core, synced, 40000), source, retimed, env_.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleTypes, PluginSyncedAudio, ::testing::ValuesIn(PluginSyncedCases()),
@@ -237,15 +205,7 @@ TEST(PluginSyncedAudioEnd, SamplesPastTheSourceAreSilence) {
     const PluginSyncedCase spec{"int16 stereo", SAMPLE_INT16, 2, c};
     const minihost::SourceClipSpec clipSpec = SyncedSourceSpec(spec);
     const PClip child = minihost::Cache(minihost::MakeSourceClip(clipSpec));
-    const PClip retimed = env->Call("Velocitor", {AVSValue(child)},
-                                    {{"first_frame", AVSValue(0)},
-                                     {"last_frame", AVSValue(191)},
-                                     {"up_seconds", AVSValue(1)},
-                                     {"down_seconds", AVSValue(1)},
-                                     {"full_multiplier", AVSValue(2)},
-                                     {"end_multiplier", AVSValue(1.5)},
-                                     {"sync_audio", AVSValue(true)}})
-                              .AsClip();
+    const PClip retimed = env->Call("Velocitor", {AVSValue(child)}, RampArguments(c.config, true)).AsClip();
     const VelocitorCore core = c.config.Build();
     const SyncedAudioTimeline synced = c.Build(core);
     const std::int64_t sourceEnd = child->GetVideoInfo().num_audio_samples;
@@ -289,13 +249,7 @@ TEST(PluginGetAudioErrors, ChildErrorPassesThrough) {
     env->LoadPlugin(kPluginPath);
     const PluginAudioCase c{"int16 stereo", SAMPLE_INT16, 2, TypicalRequest()};
     const PClip failing(new FailingAudioClip(minihost::MakeSourceClip(SourceSpec(c))));
-    const PClip retimed = env->Call("Velocitor", {AVSValue(failing)},
-                                    {{"first_frame", AVSValue(48)},
-                                     {"last_frame", AVSValue(191)},
-                                     {"up_seconds", AVSValue(1)},
-                                     {"down_seconds", AVSValue(1)},
-                                     {"full_multiplier", AVSValue(2)}})
-                              .AsClip();
+    const PClip retimed = env->Call("Velocitor", {AVSValue(failing)}, RampArguments(c.ramp)).AsClip();
     std::vector<unsigned char> buffer(4096 * 4);
     try {
         retimed->GetAudio(buffer.data(), 0, 4096, env.get());
