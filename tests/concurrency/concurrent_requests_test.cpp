@@ -64,6 +64,14 @@ std::vector<minihost::NamedArg> FractionalRamp() {
             {"down_seconds", AVSValue(0.75)},    {"script_variable", AVSValue(kVariable)}};
 }
 
+// The typical ramp with the audio following the picture, on a clip whose
+// frames hold a fractional number of samples.
+std::vector<minihost::NamedArg> SyncedRamp() {
+    std::vector<minihost::NamedArg> arguments = TypicalRamp();
+    arguments.push_back({"sync_audio", AVSValue(true)});
+    return arguments;
+}
+
 minihost::SourceClipSpec Clip(int sampleRate, int sampleType, int channels) {
     return minihost::ClipSpec(240, 24, 1, sampleRate, sampleType, channels);
 }
@@ -73,6 +81,7 @@ const Scenario kScenarios[] = {
     {"TypicalRampStereo16Bit", Clip(48000, SAMPLE_INT16, 2), TypicalRamp, false},
     {"FractionalRampSixChannels24BitCached", Clip(44100, SAMPLE_INT24, 6), FractionalRamp, true},
     {"FractionalRampMonoFloat", Clip(8000, SAMPLE_FLOAT, 1), FractionalRamp, false},
+    {"SyncedAudioStereo16BitCached", Clip(44100, SAMPLE_INT16, 2), SyncedRamp, true},
 };
 
 struct FrameAnswer {
