@@ -21,7 +21,11 @@
 //  - Where P(k + 1) <= P(k) (the picture stands still or steps back, as at
 //    end_multiplier 0.4 or full_multiplier 0.25), the sound runs on a straight
 //    line from P(k) at frame k to P(j), j the first later frame with
-//    P(j) > P(k) (a bridge): it never plays backward and never stops.
+//    P(j) > P(k) (a bridge): it never plays backward and never stops. Up to
+//    frame j - 1 the picture shows round(P(k)); where the line would pass
+//    round(P(k)) + 0.5 before j (leading the picture by more than half a
+//    frame), it is bent there: straight to round(P(k)) + 0.5 at frame j - 1,
+//    then straight on to P(j).
 //  - Where a section's formula itself would fall between two frames (a ramp
 //    down so short against its snapped full-speed end that its speed starts
 //    below zero), the frames there are joined by straight lines and bridges
