@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ramp_config.h"
+#include "ramp_draws.h"
 #include "velocitor/core.h"
 #include "velocitor/synced_audio.h"
 
@@ -126,7 +127,7 @@ void CheckSyncedTimeline(const VelocitorCore& core, const SyncedCase& c) {
 // generates the same ramps.
 class SyncedRampGenerator {
 public:
-    explicit SyncedRampGenerator(std::uint64_t seed) : engine_(seed) {}
+    explicit SyncedRampGenerator(std::uint64_t seed) : draws_(seed) {}
 
     SyncedCase Next(FrameRate fps, std::int32_t rate) {
         const double frameRate = static_cast<double>(fps.numerator) / fps.denominator;
@@ -138,26 +139,18 @@ public:
         const double S = Multiplier();
         const double F = Multiplier();
         const double E = Multiplier();
-        const auto upFrames = static_cast<std::int64_t>(integerFps * up);
-        const auto downFrames = static_cast<std::int64_t>(integerFps * down);
-        const std::int64_t needed =
-            CalculateRampInputCount(0, upFrames, S, F) + CalculateRampInputCount(0, downFrames, E, F) + 1;
-        const std::int64_t room = std::max<std::int64_t>(0, frames - 1 - needed);
-        const auto first = static_cast<std::int32_t>(Below(static_cast<std::uint64_t>(room) + 1));
-        const std::int64_t slack = room - first;
-        const auto last = static_cast<std::int32_t>(
-            std::min<std::int64_t>(frames - 1, first + needed + static_cast<std::int64_t>(
-                                                                    Below(static_cast<std::uint64_t>(slack) + 1))));
+        const std::int64_t needed = FramesApartForBothRamps(integerFps, up, down, S, F, E);
+        const RampPlacement placement = PlaceFirstFrame(draws_, frames, needed);
+        const auto first = static_cast<std::int32_t>(placement.first);
+        const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(
+            frames - 1,
+            first + needed + static_cast<std::int64_t>(Below(static_cast<std::uint64_t>(placement.slack) + 1))));
         return SyncedCase::Make(fps, rate, frames, first, last, up, down, S, F, E);
     }
 
 private:
-    std::uint64_t Below(std::uint64_t n) { return engine_() % n; }
-    double Uniform(double low, double high) {
-        const double unit = static_cast<double>(engine_() >> 11) * 0x1.0p-53;
-        return low + (high - low) * unit;
-    }
-    static double Narrowed(double v) { return static_cast<double>(static_cast<float>(v)); }
+    std::uint64_t Below(std::uint64_t n) { return draws_.Below(n); }
+    double Uniform(double low, double high) { return draws_.Uniform(low, high); }
     // Multipliers from 0.1 to 32, evenly over the orders of magnitude, and
     // sometimes the slow ones that make the picture stand still at a
     // section boundary.
@@ -175,7 +168,7 @@ private:
         }
     }
 
-    std::mt19937_64 engine_;
+    PortableDraws draws_;
 };
 
 TEST(SyncedAudioProperties, StaysWithThePictureAtEveryCommonRate) {

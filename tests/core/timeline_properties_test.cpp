@@ -13,13 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "ramp_config.h"
+#include "ramp_draws.h"
 #include "velocitor/core.h"
 
 namespace {
 
 class RampRequestGenerator {
 public:
-    explicit RampRequestGenerator(std::uint64_t seed) : engine_(seed) {}
+    explicit RampRequestGenerator(std::uint64_t seed) : draws_(seed) {}
 
     RampConfig Next() {
         // Integer frame rates as the plugin passes them: 24000/1001,
@@ -47,32 +48,23 @@ public:
         // Place the ramps so that they mostly fit: first_frame early enough
         // for both ramps, last_frame sometimes right at the overlap threshold
         // and sometimes anywhere up to the clip's end (or past it).
-        const auto upFrames = static_cast<std::int64_t>(fps * c.upSeconds);
-        const auto downFrames = static_cast<std::int64_t>(fps * c.downSeconds);
-        const std::int64_t needed = CalculateRampInputCount(0, upFrames, c.startMultiplier, c.fullMultiplier) +
-                                    CalculateRampInputCount(0, downFrames, c.endMultiplier, c.fullMultiplier) + 1;
-        const std::int64_t room = std::max<std::int64_t>(0, frames - 1 - needed);
-        const std::int64_t first = Below(static_cast<std::uint64_t>(room) + 1);
-        const std::int64_t slack = room - first;
+        const std::int64_t needed = FramesApartForBothRamps(fps, c.upSeconds, c.downSeconds, c.startMultiplier,
+                                                            c.fullMultiplier, c.endMultiplier);
+        const RampPlacement placement = PlaceFirstFrame(draws_, frames, needed);
         std::int64_t margin = 0;
         switch (Below(4)) {
             case 0: margin = static_cast<std::int64_t>(Below(8)) - 3; break;
-            case 1: margin = slack + static_cast<std::int64_t>(Below(50)); break;
-            default: margin = static_cast<std::int64_t>(Below(static_cast<std::uint64_t>(slack) + 1)); break;
+            case 1: margin = placement.slack + static_cast<std::int64_t>(Below(50)); break;
+            default: margin = static_cast<std::int64_t>(Below(static_cast<std::uint64_t>(placement.slack) + 1)); break;
         }
-        c.firstFrame = static_cast<std::int32_t>(first);
-        c.lastFrame = static_cast<std::int32_t>(std::min<std::int64_t>(first + needed + margin, INT32_MAX));
+        c.firstFrame = static_cast<std::int32_t>(placement.first);
+        c.lastFrame = static_cast<std::int32_t>(std::min<std::int64_t>(placement.first + needed + margin, INT32_MAX));
         return c;
     }
 
 private:
-    std::uint64_t Below(std::uint64_t n) { return engine_() % n; }
-    double Uniform(double low, double high) {
-        const double unit = static_cast<double>(engine_() >> 11) * 0x1.0p-53;
-        return low + (high - low) * unit;
-    }
-    // Seconds and multipliers reach the core in single precision.
-    static double Narrowed(double v) { return static_cast<double>(static_cast<float>(v)); }
+    std::uint64_t Below(std::uint64_t n) { return draws_.Below(n); }
+    double Uniform(double low, double high) { return draws_.Uniform(low, high); }
     // Mostly ramps of up to ten seconds, sometimes up to half the clip,
     // sometimes just a frame or two.
     double RampSeconds(double duration) {
@@ -83,7 +75,7 @@ private:
         }
     }
 
-    std::mt19937_64 engine_;
+    PortableDraws draws_;
 };
 
 const char* ExpectedSection(const RampTimeline<std::int32_t>& t, std::int64_t n) {
