@@ -16,11 +16,9 @@
 #ifndef VELOCITOR_POLYNOMIAL_LANES_H
 #define VELOCITOR_POLYNOMIAL_LANES_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "rounded_quadratic.h"
 #include "sample_pickers.h"
@@ -162,15 +160,8 @@ using PolynomialCopier = std::int64_t (*)(const LanePolynomial& p, double start,
                                           const unsigned char* span, unsigned char* out);
 
 inline PolynomialCopier PolynomialCopierFor(std::size_t width) {
-    using namespace polynomial_lanes;
-    constexpr std::array<std::pair<std::size_t, PolynomialCopier>, 10> copiers{{
-        {1, CopyWidth<1>}, {2, CopyWidth<2>}, {3, CopyWidth<3>}, {4, CopyWidth<4>}, {6, CopyWidth<6>},
-        {8, CopyWidth<8>}, {12, CopyWidth<12>}, {16, CopyWidth<16>}, {24, CopyWidth<24>}, {32, CopyWidth<32>},
-    }};
-    for (const auto& [w, copier] : copiers) {
-        if (w == width) return copier;
-    }
-    return nullptr;
+    return CommonLayoutCopierFor<PolynomialCopier>(
+        width, [](auto w) -> PolynomialCopier { return polynomial_lanes::CopyWidth<decltype(w)::value>; });
 }
 
 }  // namespace velocitor::detail

@@ -22,12 +22,10 @@
 #define VELOCITOR_ROUNDED_QUADRATIC_H
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "sample_pickers.h"
 
@@ -275,17 +273,8 @@ using RampCopier = bool (*)(const RoundedQuadratic& r, std::int64_t count, const
                             unsigned char* out);
 
 inline RampCopier RampCopierFor(std::size_t width) {
-    using namespace rounded_quadratic;
-    // 8-, 16-, 24- and 32-bit samples, mono to 8 channels, where the width
-    // is one of these.
-    constexpr std::array<std::pair<std::size_t, RampCopier>, 10> copiers{{
-        {1, CopyWidth<1>}, {2, CopyWidth<2>}, {3, CopyWidth<3>}, {4, CopyWidth<4>}, {6, CopyWidth<6>},
-        {8, CopyWidth<8>}, {12, CopyWidth<12>}, {16, CopyWidth<16>}, {24, CopyWidth<24>}, {32, CopyWidth<32>},
-    }};
-    for (const auto& [w, copier] : copiers) {
-        if (w == width) return copier;
-    }
-    return nullptr;
+    return CommonLayoutCopierFor<RampCopier>(
+        width, [](auto w) -> RampCopier { return rounded_quadratic::CopyWidth<decltype(w)::value>; });
 }
 
 }  // namespace velocitor::detail

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace velocitor::detail {
@@ -186,6 +187,30 @@ inline Picker PickerFor(std::size_t width) {
 inline StridePicker StridePickerFor(std::size_t width) {
     static constexpr auto table = pickers::MakeStridePickers(std::make_index_sequence<pickers::kFixedWidths>());
     return width < table.size() ? table[width] : pickers::StrideAnyWidth;
+}
+
+// The widths of common channel layouts: 8-, 16-, 24- and 32-bit samples,
+// mono to 8 channels, where the width is one of these. The lane copies
+// (rounded_quadratic.h, polynomial_lanes.h) have a copy of their own for
+// each of them only, as each costs a loop of vector code.
+using CommonLayoutWidths = std::index_sequence<1, 2, 3, 4, 6, 8, 12, 16, 24, 32>;
+
+namespace pickers {
+
+template <typename Copier, typename Make, std::size_t... Widths>
+Copier CopierAmong(std::size_t width, const Make& make, std::index_sequence<Widths...>) {
+    Copier copier = nullptr;
+    ((width == Widths ? void(copier = make(std::integral_constant<std::size_t, Widths>{})) : void()), ...);
+    return copier;
+}
+
+}  // namespace pickers
+
+// make(std::integral_constant<std::size_t, W>{}) for the common layout
+// width W that is `width`; nullptr for any other width.
+template <typename Copier, typename Make>
+Copier CommonLayoutCopierFor(std::size_t width, const Make& make) {
+    return pickers::CopierAmong<Copier>(width, make, CommonLayoutWidths{});
 }
 
 }  // namespace velocitor::detail
