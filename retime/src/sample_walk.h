@@ -61,18 +61,10 @@ public:
     Progression ProgressionAt(std::int64_t n, std::int64_t maxCount) const {
         const std::int64_t count = std::min(maxCount, RunLength(n));
         if (!boundsSmall_ || !Small(n) || !Small(n + (count - 1))) return {};
-        switch (SectionOf(n)) {
-            case Section::Before:
-                return WholeSpeed(0, n, count, core_.startMultiplier);
-            case Section::After:
-                return WholeSpeed(t_.afterStartIn, n - t_.downEndOut - 1, count, core_.endMultiplier);
-            case Section::FullSpeed:
-                return WholeSpeed(t_.fullStartIn, n - t_.fullStartOut, count, core_.fullMultiplier);
-            case Section::RampUp:
-            case Section::RampDown:
-                break;
-        }
-        return {};
+        const Section section = SectionOf(n);
+        if (!IsConstant(section)) return {};
+        const ConstantSpeed c = ConstantSpeedIn(section, n);
+        return WholeSpeed(c.base, c.firstSteps, count, c.speed);
     }
 
     // Output positions n .. n + length - 1 on a ramp whose source
@@ -113,18 +105,10 @@ public:
     Polynomial PolynomialAt(std::int64_t n, std::int64_t maxCount) const {
         const std::int64_t count = std::min(maxCount, RunLength(n));
         if (!boundsSmall_ || !Small(n) || !Small(n + (count - 1))) return {};
-        switch (SectionOf(n)) {
-            case Section::Before:
-                return Linear(0, n, count, core_.startMultiplier);
-            case Section::After:
-                return Linear(t_.afterStartIn, n - t_.downEndOut - 1, count, core_.endMultiplier);
-            case Section::FullSpeed:
-                return Linear(t_.fullStartIn, n - t_.fullStartOut, count, core_.fullMultiplier);
-            case Section::RampUp:
-            case Section::RampDown:
-                break;
-        }
-        return {};
+        const Section section = SectionOf(n);
+        if (!IsConstant(section)) return {};
+        const ConstantSpeed c = ConstantSpeedIn(section, n);
+        return Linear(c.base, c.firstSteps, count, c.speed);
     }
 
     // Number of output positions from n on that lie in n's section (the
@@ -166,6 +150,24 @@ private:
         if (t_.fullStartOut <= n && n <= t_.fullEndOut) return Section::FullSpeed;
         if (n <= t_.upEndOut) return Section::RampUp;
         return Section::RampDown;
+    }
+
+    static bool IsConstant(Section section) { return section != Section::RampUp && section != Section::RampDown; }
+
+    // Where the positions of a section of constant speed come from: output
+    // n plays source position base + round(firstSteps * speed), and each
+    // output position after it one step further.
+    struct ConstantSpeed {
+        std::int64_t base = 0;
+        std::int64_t firstSteps = 0;
+        double speed = 0;
+    };
+
+    // `section` is SectionOf(n), one of constant speed.
+    ConstantSpeed ConstantSpeedIn(Section section, std::int64_t n) const {
+        if (section == Section::Before) return {0, n, core_.startMultiplier};
+        if (section == Section::After) return {t_.afterStartIn, n - t_.downEndOut - 1, core_.endMultiplier};
+        return {t_.fullStartIn, n - t_.fullStartOut, core_.fullMultiplier};
     }
 
     // Number of positions from n on for which every section test gives the
@@ -228,21 +230,11 @@ private:
         // All differences below are formed between positions of this piece
         // and the timeline's output bounds; keeping both small keeps them exact.
         if (!boundsSmall_ || !Small(first) || !Small(last)) return FillWithLookups(first, count, positions);
-        switch (SectionOf(first)) {
-            case Section::Before:
-                return Constant(0, first, count, core_.startMultiplier, positions, first);
-            case Section::After:
-                return Constant(t_.afterStartIn, first - t_.downEndOut - 1, count, core_.endMultiplier, positions,
-                                first);
-            case Section::FullSpeed:
-                return Constant(t_.fullStartIn, first - t_.fullStartOut, count, core_.fullMultiplier, positions,
-                                first);
-            case Section::RampUp:
-                return RampUp(first, count, positions);
-            case Section::RampDown:
-                return RampDown(first, count, positions);
-        }
-        return FillWithLookups(first, count, positions);
+        const Section section = SectionOf(first);
+        if (section == Section::RampUp) return RampUp(first, count, positions);
+        if (section == Section::RampDown) return RampDown(first, count, positions);
+        const ConstantSpeed c = ConstantSpeedIn(section, first);
+        return Constant(c.base, c.firstSteps, count, c.speed, positions, first);
     }
 
     static bool ConstantInRange(std::int64_t base, std::int64_t firstSteps, std::int64_t count, double speed) {
