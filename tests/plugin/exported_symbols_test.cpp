@@ -2,32 +2,25 @@
 // public interface, and nothing of the host's interface. An exported
 // AVS_linkage or host wrapper can bind to the host program's own symbols of
 // the same names and crash while loading.
-#include <cstdio>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "plugin_host.h"
+#include "tool_process.h"
 
 namespace {
 
 // Demangled names of the symbols the library defines for others to use.
 std::vector<std::string> ExportedSymbols() {
-    const std::string command = std::string("'") + VELOCITOR_NM + "' -D --defined-only -C --format=posix '" +
-                                plugintest::kPluginPath + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    const tooltest::ProcessResult run =
+        tooltest::RunProcess(VELOCITOR_NM, {"-D", "--defined-only", "-C", "--format=posix", plugintest::kPluginPath});
+    EXPECT_TRUE(run.exited && run.exitCode == 0) << tooltest::Describe(run);
     std::vector<std::string> names;
-    if (!pipe) return names;
-    std::string output;
-    char chunk[4096];
-    while (const std::size_t read = std::fread(chunk, 1, sizeof chunk, pipe.get())) output.append(chunk, read);
     // POSIX format, "name type value size": demangled names hold spaces, so
     // the three fields are cut from the end.
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : tooltest::LinesOf(run.out)) {
         std::size_t end = line.size();
         for (int field = 0; field < 3 && end != std::string::npos && end > 0; ++field)
             end = line.rfind(' ', end - 1);

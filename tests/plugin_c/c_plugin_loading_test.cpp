@@ -3,11 +3,8 @@
 // (also in a host library the program opened RTLD_LOCAL, also in one
 // without frame properties), and `Velocitor` registered as the C++ plugin
 // registers it, through either entry point.
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,26 +18,21 @@ namespace {
 
 constexpr char kPlugin[] = VELOCITOR_C_PLUGIN_PATH;
 
+// What a program writes to standard output, line by line; a failure of the
+// test when it does not exit with 0.
+std::vector<std::string> OutputLines(const std::string& program, const std::vector<std::string>& arguments) {
+    const tooltest::ProcessResult run = tooltest::RunProcess(program, arguments);
+    EXPECT_TRUE(run.exited && run.exitCode == 0) << tooltest::Describe(run);
+    return tooltest::LinesOf(run.out);
+}
+
 // ELF tables, read with nm and readelf; a Windows build reads the DLL's
 // tables in tests/windows.
 #if !defined(_WIN32)
-std::vector<std::string> OutputLines(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::vector<std::string> lines;
-    if (!pipe) return lines;
-    std::string output;
-    char chunk[4096];
-    while (const std::size_t read = std::fread(chunk, 1, sizeof chunk, pipe.get())) output.append(chunk, read);
-    std::istringstream stream(output);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
-
 // The names of the plugin's dynamic symbols, defined or undefined.
 std::set<std::string> DynamicSymbols(const char* which) {
     std::set<std::string> names;
-    for (const std::string& line :
-         OutputLines(std::string("'") + VELOCITOR_NM + "' -D " + which + " --format=posix '" + kPlugin + "'"))
+    for (const std::string& line : OutputLines(VELOCITOR_NM, {"-D", which, "--format=posix", kPlugin}))
         names.insert(line.substr(0, line.find(' ')));
     return names;
 }
@@ -54,8 +46,7 @@ TEST(CPluginLoading, ExportsItsTwoEntryPointsAndNothingElse) {
 // whose library has another name or lacks one of the functions.
 TEST(CPluginLoading, LinksNoHostLibrary) {
     for (const std::string& name : DynamicSymbols("--undefined-only")) EXPECT_NE(name.rfind("avs_", 0), 0u) << name;
-    const std::vector<std::string> dynamic =
-        OutputLines(std::string("'") + VELOCITOR_READELF + "' -d '" + kPlugin + "'");
+    const std::vector<std::string> dynamic = OutputLines(VELOCITOR_READELF, {"-d", kPlugin});
     ASSERT_FALSE(dynamic.empty());
     for (const std::string& line : dynamic) {
         if (line.find("(NEEDED)") == std::string::npos) continue;
@@ -102,12 +93,7 @@ TEST(CPluginLoading, AnOlderHostNarrowsValuesBeforeThePluginSeesThem) {
 }
 
 std::vector<std::string> DriverLines(const char* hostLibrary) {
-    const tooltest::ProcessResult run = tooltest::RunProcess(VELOCITOR_C_HOST_DRIVER_PATH, {hostLibrary, kPlugin});
-    EXPECT_TRUE(run.exited && run.exitCode == 0) << tooltest::Describe(run);
-    std::vector<std::string> lines;
-    std::istringstream stream(run.out);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
+    return OutputLines(VELOCITOR_C_HOST_DRIVER_PATH, {hostLibrary, kPlugin});
 }
 
 // Nothing of the host is in the global symbol scope: the plugin finds the

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -201,6 +202,13 @@ std::string Describe(const ProcessResult& result) {
     std::string text = result.exited ? "exit code " + std::to_string(result.exitCode)
                                      : "killed by signal " + std::to_string(result.signal);
     return text + "\n--- stdout:\n" + result.out + "--- stderr:\n" + result.err;
+}
+
+std::vector<std::string> LinesOf(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
 }
 
 }  // namespace tooltest

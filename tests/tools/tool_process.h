@@ -23,6 +23,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 // A description of the run for failure messages.
 std::string Describe(const ProcessResult& result);
 
+// The lines of a program's output, without their line ends.
+std::vector<std::string> LinesOf(const std::string& output);
+
 }  // namespace tooltest
 
 #endif  // VELOCITOR_TESTS_TOOL_PROCESS_H
