@@ -319,6 +319,28 @@ bool GapsReadable(const Walk& walk, std::int64_t n, std::int64_t length, const R
     return gap(ends[0], ends[1]) <= longest && gap(ends[2], ends[3]) <= longest;
 }
 
+// The first chunk of at most `length` rising positions from output position
+// `first` on whose span fits the span buffer (halved until it does), read
+// into it from the source.
+struct RisingChunk {
+    std::int64_t length;
+    std::int64_t lowest;  // source position of the chunk's first sample
+};
+
+template <typename Walk>
+RisingChunk ReadRisingChunk(const Walk& walk, std::int64_t first, std::int64_t length, const RampCopy& with) {
+    std::int64_t lowest = 0;
+    std::int64_t highest = 0;
+    walk.Fill(first, 1, &lowest);
+    for (;;) {
+        walk.Fill(first + (length - 1), 1, &highest);
+        if (highest - lowest < with.bounds.capacity || length == 1) break;
+        length /= 2;
+    }
+    with.read(with.span, lowest, highest - lowest + 1);
+    return {length, lowest};
+}
+
 // A ramp piece from output position n on, in chunks of up to a look-ahead
 // block: its positions rise, so a chunk's span runs from the position of
 // its first sample to that of its last (halved until the span fits its
@@ -331,16 +353,9 @@ void CopyRamp(const Walk& walk, const SampleWalk::Ramp& ramp, std::int64_t n, un
               const RampCopy& with) {
     for (std::int64_t copied = 0; copied < ramp.length;) {
         const std::int64_t first = n + copied;
-        std::int64_t chunk = std::min(with.lookAhead, ramp.length - copied);
-        std::int64_t lowest = 0;
-        std::int64_t highest = 0;
-        walk.Fill(first, 1, &lowest);
-        for (;;) {
-            walk.Fill(first + (chunk - 1), 1, &highest);
-            if (highest - lowest < with.bounds.capacity || chunk == 1) break;
-            chunk /= 2;
-        }
-        with.read(with.span, lowest, highest - lowest + 1);
+        const RisingChunk read = ReadRisingChunk(walk, first, std::min(with.lookAhead, ramp.length - copied), with);
+        const std::int64_t chunk = read.length;
+        const std::int64_t lowest = read.lowest;
         unsigned char* const out = target + static_cast<std::size_t>(copied) * with.width;
         const auto pickFromWalk = [&](std::int64_t from, std::int64_t to) {
             walk.Fill(first + from, to - from, with.positions);
@@ -371,16 +386,9 @@ void CopyPolynomial(const Walk& walk, const typename Walk::Polynomial& piece, st
                     unsigned char* target, const RampCopy& with, detail::PolynomialCopier copy) {
     for (std::int64_t copied = 0; copied < piece.length;) {
         const std::int64_t first = n + copied;
-        std::int64_t chunk = std::min(with.lookAhead, piece.length - copied);
-        std::int64_t lowest = 0;
-        std::int64_t highest = 0;
-        walk.Fill(first, 1, &lowest);
-        for (;;) {
-            walk.Fill(first + (chunk - 1), 1, &highest);
-            if (highest - lowest < with.bounds.capacity || chunk == 1) break;
-            chunk /= 2;
-        }
-        with.read(with.span, lowest, highest - lowest + 1);
+        const RisingChunk read = ReadRisingChunk(walk, first, std::min(with.lookAhead, piece.length - copied), with);
+        const std::int64_t chunk = read.length;
+        const std::int64_t lowest = read.lowest;
         unsigned char* const out = target + static_cast<std::size_t>(copied) * with.width;
         detail::LanePolynomial polynomial = piece.polynomial;
         polynomial.base -= lowest;
