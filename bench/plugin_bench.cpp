@@ -34,15 +34,15 @@ struct Host {
     std::unique_ptr<minihost::Environment> env;
 };
 
-minihost::SourceClipSpec SourceSpec(const BenchClip& clip, const BenchFormat& format) {
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = clip.frames;
-    clipSpec.fps_numerator = kFramesPerSecond;
-    clipSpec.fps_denominator = 1;
-    clipSpec.audio_samples_per_second = kSampleRate;
-    clipSpec.sample_type = format.sampleType;
-    clipSpec.nchannels = format.channels;
-    return clipSpec;
+minihost::SourceClipOptions SourceOptions(const BenchClip& clip, const BenchFormat& format) {
+    minihost::SourceClipOptions clipOptions;
+    clipOptions.num_frames = clip.frames;
+    clipOptions.fps_numerator = kFramesPerSecond;
+    clipOptions.fps_denominator = 1;
+    clipOptions.audio_samples_per_second = kSampleRate;
+    clipOptions.sample_type = format.sampleType;
+    clipOptions.nchannels = format.channels;
+    return clipOptions;
 }
 
 PClip CallVelocitor(minihost::Environment& env, const PClip& child, const BenchClip& clip, const char* variable,
@@ -86,7 +86,7 @@ enum class AudioChild { Source, Memory };
 void GetAudioWholeClip(benchmark::State& state, BenchClip clip, BenchFormat format, AudioChild kind) {
     Host host;
     IScriptEnvironment* env = host.env.get();
-    const PClip source = minihost::MakeSourceClip(SourceSpec(clip, format));
+    const PClip source = minihost::MakeSourceClip(SourceOptions(clip, format));
     const PClip child =
         kind == AudioChild::Source ? source : PClip(new MemoryAudioClip(source, format.BytesPerSample()));
     const PClip retimed = CallVelocitor(*host.env, child, clip, nullptr);
@@ -152,7 +152,7 @@ BENCHMARK_CAPTURE(GetAudioWholeClip, hour/floatx6/memory_child, kHourClip, kFloa
 void GetAudioBatchedOnly(benchmark::State& state, BenchClip clip, BenchFormat format) {
     Host host;
     IScriptEnvironment* env = host.env.get();
-    const PClip source = minihost::MakeSourceClip(SourceSpec(clip, format));
+    const PClip source = minihost::MakeSourceClip(SourceOptions(clip, format));
     const PClip retimed = CallVelocitor(*host.env, source, clip, nullptr);
     const std::int64_t outputSamples = retimed->GetVideoInfo().num_audio_samples;
     AlignedBuffer window(static_cast<std::size_t>(kHostWindow * format.BytesPerSample()));
@@ -181,7 +181,7 @@ BENCHMARK_CAPTURE(GetAudioBatchedOnly, typical/floatx6/source_child, kTypicalCli
 void SyncedAgainstDefault(benchmark::State& state, BenchClip clip, BenchFormat format) {
     Host host;
     IScriptEnvironment* env = host.env.get();
-    const PClip source = minihost::MakeSourceClip(SourceSpec(clip, format));
+    const PClip source = minihost::MakeSourceClip(SourceOptions(clip, format));
     const PClip byDefault = CallVelocitor(*host.env, source, clip, nullptr);
     const PClip synced = CallVelocitor(*host.env, source, clip, nullptr, true);
     const std::int64_t defaultSamples = byDefault->GetVideoInfo().num_audio_samples;
@@ -257,10 +257,10 @@ void GetFrameOverCachedChild(benchmark::State& state, int interfaceVersion, Vari
     for (auto _ : state) {
         Host host(interfaceVersion);
         IScriptEnvironment* env = host.env.get();
-        minihost::SourceClipSpec clipSpec = SourceSpec(kTypicalClip, kInt16Stereo);
-        clipSpec.width = 64;
-        clipSpec.height = 16;
-        const PClip child(new CachedFrameClip(minihost::MakeSourceClip(clipSpec), env));
+        minihost::SourceClipOptions clipOptions = SourceOptions(kTypicalClip, kInt16Stereo);
+        clipOptions.width = 64;
+        clipOptions.height = 16;
+        const PClip child(new CachedFrameClip(minihost::MakeSourceClip(clipOptions), env));
         const PClip retimed =
             CallVelocitor(*host.env, child, kTypicalClip, variable == Variable::Published ? "ramp" : nullptr);
         const int frames = retimed->GetVideoInfo().num_frames;

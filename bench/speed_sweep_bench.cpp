@@ -41,14 +41,14 @@ void SpeedSweep(benchmark::State& state, double speed, BenchFormat format) {
     // The full-speed section covers all but the ends of the clip: 60 output
     // frames at 24 fps and more.
     const auto sourceFrames = static_cast<int>(60.0 * speed) + 40;
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = sourceFrames + 40;
-    clipSpec.fps_numerator = kFramesPerSecond;
-    clipSpec.fps_denominator = 1;
-    clipSpec.audio_samples_per_second = kSampleRate;
-    clipSpec.sample_type = format.sampleType;
-    clipSpec.nchannels = format.channels;
-    const PClip child = minihost::Cache(minihost::MakeSourceClip(clipSpec));
+    minihost::SourceClipOptions clipOptions;
+    clipOptions.num_frames = sourceFrames + 40;
+    clipOptions.fps_numerator = kFramesPerSecond;
+    clipOptions.fps_denominator = 1;
+    clipOptions.audio_samples_per_second = kSampleRate;
+    clipOptions.sample_type = format.sampleType;
+    clipOptions.nchannels = format.channels;
+    const PClip child = minihost::Cache(minihost::MakeSourceClip(clipOptions));
     const auto call = [&](bool sync) {
         return env
             ->Call("Velocitor", {AVSValue(child)},
@@ -64,7 +64,7 @@ void SpeedSweep(benchmark::State& state, double speed, BenchFormat format) {
     const PClip synced = call(true);
     IScriptEnvironment* ienv = env.get();
     const int bytesPerSample = format.BytesPerSample();
-    const VelocitorCore core(clipSpec.num_frames, 10, sourceFrames + 20, kFramesPerSecond, 0.1f, 0.1f, 1.0,
+    const VelocitorCore core(clipOptions.num_frames, 10, sourceFrames + 20, kFramesPerSecond, 0.1f, 0.1f, 1.0,
                              static_cast<float>(speed), 1.0, kSamplesPerFrame);
     const std::int64_t start = core.sampleTimeline.fullStartOut + 2 * kSamplesPerFrame;
     const std::int64_t spanFirst = core.GetAdjustedSampleNumber(start);
@@ -145,12 +145,12 @@ void SpeedSweep(benchmark::State& state, double speed, BenchFormat format) {
 // its sample: one-sample requests through the cache against the same
 // requests of the source clip itself.
 void CacheRequestCost(benchmark::State& state) {
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = 240;
-    clipSpec.audio_samples_per_second = kSampleRate;
-    clipSpec.sample_type = kInt16Stereo.sampleType;
-    clipSpec.nchannels = kInt16Stereo.channels;
-    const PClip source = minihost::MakeSourceClip(clipSpec);
+    minihost::SourceClipOptions clipOptions;
+    clipOptions.num_frames = 240;
+    clipOptions.audio_samples_per_second = kSampleRate;
+    clipOptions.sample_type = kInt16Stereo.sampleType;
+    clipOptions.nchannels = kInt16Stereo.channels;
+    const PClip source = minihost::MakeSourceClip(clipOptions);
     const PClip cached = minihost::Cache(source);
     minihost::Environment env;
     constexpr int kRequests = 100000;

@@ -41,21 +41,21 @@ const ParameterType kParameterTypes[] = {ParameterType::Int,   ParameterType::In
 // unloading the library between inputs would lose its coverage counters.
 minihost::Environment* g_keepLoaded = nullptr;
 
-minihost::SourceClipSpec DecodeClip(FuzzInput& in) {
+minihost::SourceClipOptions DecodeClip(FuzzInput& in) {
     auto& bytes = in.Bytes();
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.num_frames = in.AnyInt32();
-    clipSpec.fps_numerator = in.AnyUint32();
-    clipSpec.fps_denominator = in.AnyUint32();
-    clipSpec.width = bytes.ConsumeIntegralInRange(0, 8);
-    clipSpec.height = bytes.ConsumeIntegralInRange(1, 4);
-    clipSpec.pixel_type = in.AnyInt32();
-    clipSpec.audio_samples_per_second = in.AnyInt32();
+    minihost::SourceClipOptions clipOptions;
+    clipOptions.num_frames = in.AnyInt32();
+    clipOptions.fps_numerator = in.AnyUint32();
+    clipOptions.fps_denominator = in.AnyUint32();
+    clipOptions.width = bytes.ConsumeIntegralInRange(0, 8);
+    clipOptions.height = bytes.ConsumeIntegralInRange(1, 4);
+    clipOptions.pixel_type = in.AnyInt32();
+    clipOptions.audio_samples_per_second = in.AnyInt32();
     static const int kSampleTypes[] = {SAMPLE_INT8, SAMPLE_INT16, SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT};
-    clipSpec.sample_type = bytes.ConsumeBool() ? kSampleTypes[bytes.ConsumeIntegralInRange(0, 4)] : in.AnyInt32();
-    clipSpec.nchannels = bytes.ConsumeBool() ? bytes.ConsumeIntegralInRange(0, 8) : in.AnyInt32();
-    if (bytes.ConsumeBool()) clipSpec.num_audio_samples = in.AnyInt64();
-    return clipSpec;
+    clipOptions.sample_type = bytes.ConsumeBool() ? kSampleTypes[bytes.ConsumeIntegralInRange(0, 4)] : in.AnyInt32();
+    clipOptions.nchannels = bytes.ConsumeBool() ? bytes.ConsumeIntegralInRange(0, 8) : in.AnyInt32();
+    if (bytes.ConsumeBool()) clipOptions.num_audio_samples = in.AnyInt64();
+    return clipOptions;
 }
 
 // A value for a parameter: mostly of the parameter's own type, otherwise

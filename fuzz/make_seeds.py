@@ -229,9 +229,9 @@ PLUGIN_CASES = [
 
 
 def plugin_seed(case):
-    clip_spec, positional, named, how = case if len(case) == 4 else case + (DIRECT,)
+    clip_options, positional, named, how = case if len(case) == 4 else case + (DIRECT,)
     enc = Encoder()
-    clip(enc, *clip_spec)
+    clip(enc, *clip_options)
     call(enc, positional, named)
     served(enc, how)
     requests(enc)

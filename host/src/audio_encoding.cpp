@@ -72,16 +72,16 @@ uint64_t SourceIndexPeriod(int sample_type) {
 
 }  // namespace detail
 
-std::vector<uint8_t> ExpectedSamples(const SourceClipSpec& clipSpec, int64_t start, int64_t count) {
-    const int bytes = BytesPerChannelSample(clipSpec.sample_type);
-    const int channels = clipSpec.nchannels > 0 ? clipSpec.nchannels : 0;
+std::vector<uint8_t> ExpectedSamples(const SourceClipOptions& clipOptions, int64_t start, int64_t count) {
+    const int bytes = BytesPerChannelSample(clipOptions.sample_type);
+    const int channels = clipOptions.nchannels > 0 ? clipOptions.nchannels : 0;
     std::vector<uint8_t> out(static_cast<std::size_t>(count > 0 ? count : 0) * channels * bytes);
-    detail::ComputeSourceAudio(clipSpec.sample_type, clipSpec.nchannels, out.data(), start, count);
+    detail::ComputeSourceAudio(clipOptions.sample_type, clipOptions.nchannels, out.data(), start, count);
     return out;
 }
 
-std::vector<uint8_t> ExpectedSample(const SourceClipSpec& clipSpec, int64_t source_index) {
-    return ExpectedSamples(clipSpec, source_index, 1);
+std::vector<uint8_t> ExpectedSample(const SourceClipOptions& clipOptions, int64_t source_index) {
+    return ExpectedSamples(clipOptions, source_index, 1);
 }
 
 }  // namespace minihost

@@ -12,12 +12,12 @@ namespace {
 
 class SourceClip final : public IClip {
 public:
-    explicit SourceClip(const SourceClipSpec& clipSpec)
-        : spec_(clipSpec), vi_(SourceVideoInfo(clipSpec)), audio_(clipSpec.sample_type, clipSpec.nchannels) {}
+    explicit SourceClip(const SourceClipOptions& clipOptions)
+        : options_(clipOptions), vi_(SourceVideoInfo(clipOptions)), audio_(clipOptions.sample_type, clipOptions.nchannels) {}
 
     PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment*) override {
-        const int width = std::max(spec_.width, 0);
-        const int height = std::max(spec_.height, 0);
+        const int width = std::max(options_.width, 0);
+        const int height = std::max(options_.height, 0);
         VideoFrame* frame = detail::NewFrame(width, height, 64, n);
         PVideoFrame handle(frame);
         const uint32_t number = static_cast<uint32_t>(n);
@@ -39,42 +39,42 @@ public:
     const VideoInfo& __stdcall GetVideoInfo() override { return vi_; }
 
 private:
-    const SourceClipSpec spec_;
+    const SourceClipOptions options_;
     const VideoInfo vi_;
     detail::SourceAudio audio_;
 };
 
 }  // namespace
 
-SourceClipSpec ClipSpec(int num_frames, unsigned fps_numerator, unsigned fps_denominator,
+SourceClipOptions ClipOptions(int num_frames, unsigned fps_numerator, unsigned fps_denominator,
                         int audio_samples_per_second, int sample_type, int nchannels) {
-    SourceClipSpec clipSpec;
-    clipSpec.num_frames = num_frames;
-    clipSpec.fps_numerator = fps_numerator;
-    clipSpec.fps_denominator = fps_denominator;
-    clipSpec.audio_samples_per_second = audio_samples_per_second;
-    clipSpec.sample_type = sample_type;
-    clipSpec.nchannels = audio_samples_per_second != 0 ? nchannels : 0;
-    return clipSpec;
+    SourceClipOptions clipOptions;
+    clipOptions.num_frames = num_frames;
+    clipOptions.fps_numerator = fps_numerator;
+    clipOptions.fps_denominator = fps_denominator;
+    clipOptions.audio_samples_per_second = audio_samples_per_second;
+    clipOptions.sample_type = sample_type;
+    clipOptions.nchannels = audio_samples_per_second != 0 ? nchannels : 0;
+    return clipOptions;
 }
 
-VideoInfo SourceVideoInfo(const SourceClipSpec& clipSpec) {
+VideoInfo SourceVideoInfo(const SourceClipOptions& clipOptions) {
     VideoInfo vi{};
-    vi.width = clipSpec.width;
-    vi.height = clipSpec.height;
-    vi.fps_numerator = clipSpec.fps_numerator;
-    vi.fps_denominator = clipSpec.fps_denominator;
-    vi.num_frames = clipSpec.num_frames;
-    vi.pixel_type = clipSpec.pixel_type;
-    vi.audio_samples_per_second = clipSpec.audio_samples_per_second;
-    vi.sample_type = clipSpec.sample_type;
-    vi.nchannels = clipSpec.nchannels;
+    vi.width = clipOptions.width;
+    vi.height = clipOptions.height;
+    vi.fps_numerator = clipOptions.fps_numerator;
+    vi.fps_denominator = clipOptions.fps_denominator;
+    vi.num_frames = clipOptions.num_frames;
+    vi.pixel_type = clipOptions.pixel_type;
+    vi.audio_samples_per_second = clipOptions.audio_samples_per_second;
+    vi.sample_type = clipOptions.sample_type;
+    vi.nchannels = clipOptions.nchannels;
     vi.image_type = 0;
     vi.num_audio_samples =
-        clipSpec.num_audio_samples.value_or(vi.HasAudio() ? vi.AudioSamplesFromFrames(clipSpec.num_frames) : 0);
+        clipOptions.num_audio_samples.value_or(vi.HasAudio() ? vi.AudioSamplesFromFrames(clipOptions.num_frames) : 0);
     return vi;
 }
 
-PClip MakeSourceClip(const SourceClipSpec& clipSpec) { return PClip(new SourceClip(clipSpec)); }
+PClip MakeSourceClip(const SourceClipOptions& clipOptions) { return PClip(new SourceClip(clipOptions)); }
 
 }  // namespace minihost

@@ -50,9 +50,9 @@ std::vector<PluginAudioCase> PluginAudioCases() {
 }
 
 // The clip's audio, 48 kHz at the ramp's frame rate.
-minihost::SourceClipSpec SourceSpec(const PluginAudioCase& c) {
+minihost::SourceClipOptions SourceOptions(const PluginAudioCase& c) {
     const auto fps = static_cast<unsigned>(c.ramp.framesPerSecond);
-    return minihost::ClipSpec(c.ramp.inputFrameCount, fps, 1, static_cast<int>(c.ramp.samplesPerFrame * fps),
+    return minihost::ClipOptions(c.ramp.inputFrameCount, fps, 1, static_cast<int>(c.ramp.samplesPerFrame * fps),
                               c.sampleType, c.channels);
 }
 
@@ -124,7 +124,7 @@ using PluginGetAudio = PluginAudioTest<PluginAudioCase>;
 TEST_P(PluginGetAudio, MatchesPerSampleRoutineOverTheSameChild) {
     const PluginAudioCase& c = GetParam();
     const VelocitorCore core = c.ramp.Build();
-    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(SourceSpec(c)));
+    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(SourceOptions(c)));
     const PClip retimed = Retime(source.clip, c.ramp);
     ASSERT_EQ(retimed->GetVideoInfo().BytesPerAudioSample(),
               minihost::BytesPerChannelSample(c.sampleType) * c.channels);
@@ -167,8 +167,8 @@ std::vector<PluginSyncedCase> PluginSyncedCases() {
     return cases;
 }
 
-minihost::SourceClipSpec SyncedSourceSpec(const PluginSyncedCase& c) {
-    return minihost::ClipSpec(c.synced.config.inputFrameCount, c.synced.fpsNumerator, c.synced.fpsDenominator,
+minihost::SourceClipOptions SyncedSourceOptions(const PluginSyncedCase& c) {
+    return minihost::ClipOptions(c.synced.config.inputFrameCount, c.synced.fpsNumerator, c.synced.fpsDenominator,
                               c.synced.rate, c.sampleType, c.channels);
 }
 
@@ -178,7 +178,7 @@ TEST_P(PluginSyncedAudio, MatchesPerSampleRoutineAndLastsAsLongAsThePicture) {
     const PluginSyncedCase& c = GetParam();
     const VelocitorCore core = c.synced.config.Build();
     const SyncedAudioTimeline synced = c.synced.Build(core);
-    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(SyncedSourceSpec(c)));
+    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(SyncedSourceOptions(c)));
     const PClip retimed = Retime(source.clip, c.synced.config, true);
     const VideoInfo& vi = retimed->GetVideoInfo();
     ASSERT_EQ(vi.num_frames, core.outputFrameCount);
@@ -202,9 +202,9 @@ TEST(PluginSyncedAudioEnd, SamplesPastTheSourceAreSilence) {
     env->LoadPlugin(kPluginPath);
     // The end speed 1.5 takes the last output frame one past the source's end.
     const SyncedConfig c = MakeSyncedConfig("past the end", 240, 0, 191, 1.0, 1.0, 1.0, 2.0, 1.5, 48000, 24, 1);
-    const PluginSyncedCase spec{"int16 stereo", SAMPLE_INT16, 2, c};
-    const minihost::SourceClipSpec clipSpec = SyncedSourceSpec(spec);
-    const PClip child = minihost::Cache(minihost::MakeSourceClip(clipSpec));
+    const PluginSyncedCase format{"int16 stereo", SAMPLE_INT16, 2, c};
+    const minihost::SourceClipOptions clipOptions = SyncedSourceOptions(format);
+    const PClip child = minihost::Cache(minihost::MakeSourceClip(clipOptions));
     const PClip retimed = env->Call("Velocitor", {AVSValue(child)}, RampArguments(c.config, true)).AsClip();
     const VelocitorCore core = c.config.Build();
     const SyncedAudioTimeline synced = c.Build(core);
@@ -222,7 +222,7 @@ TEST(PluginSyncedAudioEnd, SamplesPastTheSourceAreSilence) {
             ASSERT_EQ(got, std::vector<unsigned char>(4, 0)) << "output sample " << start + i;
             ++silent;
         } else {
-            ASSERT_EQ(got, minihost::ExpectedSample(clipSpec, sourceSample)) << "output sample " << start + i;
+            ASSERT_EQ(got, minihost::ExpectedSample(clipOptions, sourceSample)) << "output sample " << start + i;
         }
     }
     EXPECT_GT(silent, 0);
@@ -248,7 +248,7 @@ TEST(PluginGetAudioErrors, ChildErrorPassesThrough) {
     auto env = std::make_unique<minihost::Environment>();
     env->LoadPlugin(kPluginPath);
     const PluginAudioCase c{"int16 stereo", SAMPLE_INT16, 2, TypicalRequest()};
-    const PClip failing(new FailingAudioClip(minihost::MakeSourceClip(SourceSpec(c))));
+    const PClip failing(new FailingAudioClip(minihost::MakeSourceClip(SourceOptions(c))));
     const PClip retimed = env->Call("Velocitor", {AVSValue(failing)}, RampArguments(c.ramp)).AsClip();
     std::vector<unsigned char> buffer(4096 * 4);
     try {

@@ -43,7 +43,7 @@ const Plugin kPlugins[] = {
 
 struct Scenario {
     const char* name;
-    minihost::SourceClipSpec clip;
+    minihost::SourceClipOptions clip;
     std::vector<minihost::NamedArg> (*arguments)();
     // Behind a cache, as the real host puts one: repeated source frames are
     // then one shared frame object, which the filter must not write into.
@@ -72,8 +72,8 @@ std::vector<minihost::NamedArg> SyncedRamp() {
     return arguments;
 }
 
-minihost::SourceClipSpec Clip(int sampleRate, int sampleType, int channels) {
-    return minihost::ClipSpec(240, 24, 1, sampleRate, sampleType, channels);
+minihost::SourceClipOptions Clip(int sampleRate, int sampleType, int channels) {
+    return minihost::ClipOptions(240, 24, 1, sampleRate, sampleType, channels);
 }
 
 const Scenario kScenarios[] = {

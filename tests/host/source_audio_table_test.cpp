@@ -107,11 +107,11 @@ TEST(SourceAudioTable, IsNotBuiltBeyondItsSizeBoundOrWithoutSamples) {
 TEST(SourceAudioTable, AClipSwitchingToItsTableUnderConcurrentReadsDeliversTheSameBytes) {
     for (int sample_type : kSampleTypes) {
         SCOPED_TRACE("type " + std::to_string(sample_type));
-        minihost::SourceClipSpec clipSpec;
-        clipSpec.audio_samples_per_second = 48000;
-        clipSpec.sample_type = sample_type;
-        clipSpec.nchannels = 6;
-        const PClip clip = minihost::MakeSourceClip(clipSpec);
+        minihost::SourceClipOptions clipOptions;
+        clipOptions.audio_samples_per_second = 48000;
+        clipOptions.sample_type = sample_type;
+        clipOptions.nchannels = 6;
+        const PClip clip = minihost::MakeSourceClip(clipOptions);
         constexpr int kThreads = 8;
         constexpr int64_t kWindow = 4096 + 3;
         constexpr int kRounds = 48;
@@ -124,7 +124,7 @@ TEST(SourceAudioTable, AClipSwitchingToItsTableUnderConcurrentReadsDeliversTheSa
                 for (int round = 0; round < kRounds; ++round) {
                     const int64_t start = (round * kThreads + t) * 997 - 50000;
                     clip->GetAudio(got.data(), start, kWindow, nullptr);
-                    if (got != minihost::ExpectedSamples(clipSpec, start, kWindow)) ++mismatches[t];
+                    if (got != minihost::ExpectedSamples(clipOptions, start, kWindow)) ++mismatches[t];
                 }
             });
         }

@@ -10,12 +10,12 @@
 
 namespace {
 
-using minihost::SourceClipSpec;
+using minihost::SourceClipOptions;
 
 TEST(SourceFrames, EachFrameCarriesTheNumberAsked) {
-    SourceClipSpec clipSpec;
-    clipSpec.num_frames = 240;
-    const PClip clip = minihost::MakeSourceClip(clipSpec);
+    SourceClipOptions clipOptions;
+    clipOptions.num_frames = 240;
+    const PClip clip = minihost::MakeSourceClip(clipOptions);
     for (int n : {0, 1, 141, 239, 240, 100000, -1, -3}) {
         SCOPED_TRACE(n);
         EXPECT_EQ(n, minihost::FrameNumberOf(clip->GetFrame(n, nullptr)));
@@ -23,10 +23,10 @@ TEST(SourceFrames, EachFrameCarriesTheNumberAsked) {
 }
 
 TEST(SourceFrames, PixelsRepeatTheFrameNumberLittleEndian) {
-    SourceClipSpec clipSpec;
-    clipSpec.width = 6;
-    clipSpec.height = 3;
-    const PVideoFrame frame = minihost::MakeSourceClip(clipSpec)->GetFrame(0x01020304, nullptr);
+    SourceClipOptions clipOptions;
+    clipOptions.width = 6;
+    clipOptions.height = 3;
+    const PVideoFrame frame = minihost::MakeSourceClip(clipOptions)->GetFrame(0x01020304, nullptr);
     const minihost::PixelView pixels = minihost::PixelsOf(frame);
     ASSERT_EQ(6, pixels.row_size);
     ASSERT_EQ(3, pixels.height);
@@ -37,11 +37,11 @@ TEST(SourceFrames, PixelsRepeatTheFrameNumberLittleEndian) {
 
 TEST(SourceFrames, FramesTooSmallForTheNumberStillTellIt) {
     for (int width : {0, 1, 3}) {
-        SourceClipSpec clipSpec;
-        clipSpec.width = width;
-        clipSpec.height = width == 0 ? 0 : 1;
+        SourceClipOptions clipOptions;
+        clipOptions.width = width;
+        clipOptions.height = width == 0 ? 0 : 1;
         SCOPED_TRACE(width);
-        EXPECT_EQ(77, minihost::FrameNumberOf(minihost::MakeSourceClip(clipSpec)->GetFrame(77, nullptr)));
+        EXPECT_EQ(77, minihost::FrameNumberOf(minihost::MakeSourceClip(clipOptions)->GetFrame(77, nullptr)));
     }
 }
 
@@ -58,14 +58,14 @@ TEST(SourceFrames, ParityAlternatesWithTheFrameNumber) {
 }
 
 TEST(SourceClipInfo, AudioLengthFollowsTheFramesUnlessGiven) {
-    SourceClipSpec clipSpec;
-    clipSpec.num_frames = 240;
-    clipSpec.audio_samples_per_second = 48000;
-    clipSpec.nchannels = 2;
-    EXPECT_EQ(480000, minihost::SourceVideoInfo(clipSpec).num_audio_samples);
-    clipSpec.num_audio_samples = 123;
-    EXPECT_EQ(123, minihost::SourceVideoInfo(clipSpec).num_audio_samples);
-    SourceClipSpec silent;
+    SourceClipOptions clipOptions;
+    clipOptions.num_frames = 240;
+    clipOptions.audio_samples_per_second = 48000;
+    clipOptions.nchannels = 2;
+    EXPECT_EQ(480000, minihost::SourceVideoInfo(clipOptions).num_audio_samples);
+    clipOptions.num_audio_samples = 123;
+    EXPECT_EQ(123, minihost::SourceVideoInfo(clipOptions).num_audio_samples);
+    SourceClipOptions silent;
     silent.nchannels = 2;
     EXPECT_EQ(0, minihost::SourceVideoInfo(silent).num_audio_samples);
 }
@@ -114,19 +114,19 @@ const SampleFormat kFormats[] = {
 TEST(SourceAudio, EveryChannelSampleEncodesItsIndexAndChannelForAllTypes) {
     constexpr int kChannels = 3;
     for (const SampleFormat& format : kFormats) {
-        SourceClipSpec clipSpec;
-        clipSpec.num_frames = 10;
-        clipSpec.audio_samples_per_second = 48000;
-        clipSpec.sample_type = format.sample_type;
-        clipSpec.nchannels = kChannels;
-        const PClip clip = minihost::MakeSourceClip(clipSpec);
-        const int64_t past_end = minihost::SourceVideoInfo(clipSpec).num_audio_samples + 5;
+        SourceClipOptions clipOptions;
+        clipOptions.num_frames = 10;
+        clipOptions.audio_samples_per_second = 48000;
+        clipOptions.sample_type = format.sample_type;
+        clipOptions.nchannels = kChannels;
+        const PClip clip = minihost::MakeSourceClip(clipOptions);
+        const int64_t past_end = minihost::SourceVideoInfo(clipOptions).num_audio_samples + 5;
         for (int64_t index : {int64_t{0}, int64_t{1}, int64_t{31}, int64_t{1000}, past_end, int64_t{-1},
                               int64_t{-77}, INT64_MIN, INT64_MAX}) {
             SCOPED_TRACE("type " + std::to_string(format.sample_type) + " index " + std::to_string(index));
             std::vector<uint8_t> got(kChannels * format.bytes);
             clip->GetAudio(got.data(), index, 1, nullptr);
-            EXPECT_EQ(minihost::ExpectedSample(clipSpec, index), got);
+            EXPECT_EQ(minihost::ExpectedSample(clipOptions, index), got);
             for (int c = 0; c < kChannels; ++c) {
                 const Decoded d = Decode(format.sample_type, got.data() + c * format.bytes);
                 EXPECT_EQ(static_cast<uint64_t>(index) % format.index_period, d.index);
@@ -137,11 +137,11 @@ TEST(SourceAudio, EveryChannelSampleEncodesItsIndexAndChannelForAllTypes) {
 }
 
 TEST(SourceAudio, FloatSamplesAreOrdinaryValuesBelowOne) {
-    SourceClipSpec clipSpec;
-    clipSpec.sample_type = SAMPLE_FLOAT;
-    clipSpec.audio_samples_per_second = 48000;
-    clipSpec.nchannels = 64;
-    const std::vector<uint8_t> bytes = minihost::ExpectedSamples(clipSpec, -70000, 200);
+    SourceClipOptions clipOptions;
+    clipOptions.sample_type = SAMPLE_FLOAT;
+    clipOptions.audio_samples_per_second = 48000;
+    clipOptions.nchannels = 64;
+    const std::vector<uint8_t> bytes = minihost::ExpectedSamples(clipOptions, -70000, 200);
     for (std::size_t i = 0; i < bytes.size(); i += 4) {
         float value;
         std::memcpy(&value, &bytes[i], 4);
@@ -151,16 +151,16 @@ TEST(SourceAudio, FloatSamplesAreOrdinaryValuesBelowOne) {
 
 TEST(SourceAudio, RunsOfSamplesMatchTheExpectedBytesAndStayInTheirBuffer) {
     for (const SampleFormat& format : kFormats) {
-        SourceClipSpec clipSpec;
-        clipSpec.audio_samples_per_second = 44100;
-        clipSpec.sample_type = format.sample_type;
-        clipSpec.nchannels = 2;
+        SourceClipOptions clipOptions;
+        clipOptions.audio_samples_per_second = 44100;
+        clipOptions.sample_type = format.sample_type;
+        clipOptions.nchannels = 2;
         SCOPED_TRACE(format.sample_type);
         constexpr int64_t kCount = 37;
         const std::size_t size = kCount * 2 * format.bytes;
         std::vector<uint8_t> buffer(size + 16, 0xEE);
-        minihost::MakeSourceClip(clipSpec)->GetAudio(buffer.data() + 8, -10, kCount, nullptr);
-        const std::vector<uint8_t> expected = minihost::ExpectedSamples(clipSpec, -10, kCount);
+        minihost::MakeSourceClip(clipOptions)->GetAudio(buffer.data() + 8, -10, kCount, nullptr);
+        const std::vector<uint8_t> expected = minihost::ExpectedSamples(clipOptions, -10, kCount);
         EXPECT_EQ(expected, std::vector<uint8_t>(buffer.begin() + 8, buffer.begin() + 8 + size));
         EXPECT_EQ(std::vector<uint8_t>(8, 0xEE), std::vector<uint8_t>(buffer.begin(), buffer.begin() + 8));
         EXPECT_EQ(std::vector<uint8_t>(8, 0xEE), std::vector<uint8_t>(buffer.end() - 8, buffer.end()));
@@ -177,14 +177,14 @@ TEST(SourceAudio, NothingIsWrittenForNoChannelsUnknownTypesOrEmptyCounts) {
     for (const Case c : {Case{"zero channels", SAMPLE_INT16, 0, 10}, Case{"unknown sample type", 3, 2, 10},
                          Case{"count 0", SAMPLE_INT24, 2, 0}, Case{"negative count", SAMPLE_FLOAT, 2, -4}}) {
         SCOPED_TRACE(c.what);
-        SourceClipSpec clipSpec;
-        clipSpec.audio_samples_per_second = 48000;
-        clipSpec.sample_type = c.sample_type;
-        clipSpec.nchannels = c.nchannels;
+        SourceClipOptions clipOptions;
+        clipOptions.audio_samples_per_second = 48000;
+        clipOptions.sample_type = c.sample_type;
+        clipOptions.nchannels = c.nchannels;
         std::vector<uint8_t> buffer(64, 0xEE);
-        minihost::MakeSourceClip(clipSpec)->GetAudio(buffer.data(), 5, c.count, nullptr);
+        minihost::MakeSourceClip(clipOptions)->GetAudio(buffer.data(), 5, c.count, nullptr);
         EXPECT_EQ(std::vector<uint8_t>(64, 0xEE), buffer);
-        EXPECT_TRUE(minihost::ExpectedSamples(clipSpec, 5, c.count).empty());
+        EXPECT_TRUE(minihost::ExpectedSamples(clipOptions, 5, c.count).empty());
     }
 }
 

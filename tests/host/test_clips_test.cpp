@@ -12,27 +12,27 @@ namespace {
 using minihost::AudioRequest;
 using minihost::CacheHintRequest;
 using minihost::RecordingClip;
-using minihost::SourceClipSpec;
+using minihost::SourceClipOptions;
 
-SourceClipSpec TenFramesWithAudio() {
-    SourceClipSpec clipSpec;
-    clipSpec.num_frames = 10;
-    clipSpec.audio_samples_per_second = 48000;
-    clipSpec.sample_type = SAMPLE_INT16;
-    clipSpec.nchannels = 2;
-    clipSpec.num_audio_samples = 10;
-    return clipSpec;
+SourceClipOptions TenFramesWithAudio() {
+    SourceClipOptions clipOptions;
+    clipOptions.num_frames = 10;
+    clipOptions.audio_samples_per_second = 48000;
+    clipOptions.sample_type = SAMPLE_INT16;
+    clipOptions.nchannels = 2;
+    clipOptions.num_audio_samples = 10;
+    return clipOptions;
 }
 
 TEST(RecordingClipTest, RecordsEveryRequestInOrderAndPassesItOn) {
-    const SourceClipSpec clipSpec = TenFramesWithAudio();
-    const minihost::Recorded recorded = minihost::Record(minihost::MakeSourceClip(clipSpec));
+    const SourceClipOptions clipOptions = TenFramesWithAudio();
+    const minihost::Recorded recorded = minihost::Record(minihost::MakeSourceClip(clipOptions));
     IClip* clip = recorded.clip.operator->();
 
     EXPECT_EQ(3, minihost::FrameNumberOf(clip->GetFrame(3, nullptr)));
     std::vector<uint8_t> audio(4 * 4);
     clip->GetAudio(audio.data(), -2, 4, nullptr);
-    EXPECT_EQ(minihost::ExpectedSamples(clipSpec, -2, 4), audio);
+    EXPECT_EQ(minihost::ExpectedSamples(clipOptions, -2, 4), audio);
     EXPECT_TRUE(clip->GetParity(5));
     clip->SetCacheHints(CACHE_GETCHILD_AUDIO_MODE, 7);
     clip->GetFrame(-1, nullptr);
@@ -71,8 +71,8 @@ TEST(RecordingClipTest, RecordsRequestsFromManyThreads) {
 
 class CacheClipTest : public ::testing::Test {
 protected:
-    SourceClipSpec clipSpec = TenFramesWithAudio();
-    minihost::Recorded filter = minihost::Record(minihost::MakeSourceClip(clipSpec));
+    SourceClipOptions clipOptions = TenFramesWithAudio();
+    minihost::Recorded filter = minihost::Record(minihost::MakeSourceClip(clipOptions));
     PClip cache = minihost::Cache(filter.clip);
 };
 
@@ -138,13 +138,13 @@ TEST_F(CacheClipTest, AudioOutsideTheClipIsSilenceNotAskedOfTheFilter) {
     std::vector<uint8_t> buffer(6 * kBytes, 0xEE);
     cache->GetAudio(buffer.data(), -2, 6, nullptr);
     std::vector<uint8_t> expected(2 * kBytes, 0);
-    const std::vector<uint8_t> inside = minihost::ExpectedSamples(clipSpec, 0, 4);
+    const std::vector<uint8_t> inside = minihost::ExpectedSamples(clipOptions, 0, 4);
     expected.insert(expected.end(), inside.begin(), inside.end());
     EXPECT_EQ(expected, buffer);
 
     std::vector<uint8_t> tail(5 * kBytes, 0xEE);
     cache->GetAudio(tail.data(), 8, 5, nullptr);
-    expected = minihost::ExpectedSamples(clipSpec, 8, 2);
+    expected = minihost::ExpectedSamples(clipOptions, 8, 2);
     expected.resize(5 * kBytes, 0);
     EXPECT_EQ(expected, tail);
 
@@ -168,8 +168,8 @@ TEST_F(CacheClipTest, EmptyAudioRequestsReturnAtOnce) {
 // given properties.
 class AskingForAudioCache final : public IClip {
 public:
-    explicit AskingForAudioCache(const SourceClipSpec& clipSpec)
-        : source_(minihost::MakeSourceClip(clipSpec)), vi_(minihost::SourceVideoInfo(clipSpec)) {}
+    explicit AskingForAudioCache(const SourceClipOptions& clipOptions)
+        : source_(minihost::MakeSourceClip(clipOptions)), vi_(minihost::SourceVideoInfo(clipOptions)) {}
     PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override { return source_->GetFrame(n, env); }
     bool __stdcall GetParity(int n) override { return source_->GetParity(n); }
     void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override {
@@ -183,16 +183,16 @@ private:
     VideoInfo vi_;
 };
 
-SourceClipSpec WithAudio(int sampleType, int channels) {
-    SourceClipSpec clipSpec = TenFramesWithAudio();
-    clipSpec.sample_type = sampleType;
-    clipSpec.nchannels = channels;
-    return clipSpec;
+SourceClipOptions WithAudio(int sampleType, int channels) {
+    SourceClipOptions clipOptions = TenFramesWithAudio();
+    clipOptions.sample_type = sampleType;
+    clipOptions.nchannels = channels;
+    return clipOptions;
 }
 
 TEST(CacheClipAudioCache, StartsWith256KiBOfTheChildsSamples) {
     struct Case {
-        SourceClipSpec clipSpec;
+        SourceClipOptions clipOptions;
         int64_t samples;
     };
     const Case cases[] = {
@@ -201,7 +201,7 @@ TEST(CacheClipAudioCache, StartsWith256KiBOfTheChildsSamples) {
         {WithAudio(SAMPLE_FLOAT, 1), 65536},
     };
     for (const Case& c : cases) {
-        auto* cache = new minihost::CacheClip(PClip(new AskingForAudioCache(c.clipSpec)));
+        auto* cache = new minihost::CacheClip(PClip(new AskingForAudioCache(c.clipOptions)));
         const PClip holder(cache);
         EXPECT_EQ(c.samples, cache->AudioCacheSamples());
     }
@@ -218,7 +218,7 @@ TEST(CacheClipAudioCache, AChildAskingForNoneGetsNone) {
 // dies dividing by them, on the first request, frame or audio.
 TEST(CacheClipAudioCacheDeathTest, AnAudioCacheOfZeroByteSamplesKillsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const SourceClipSpec noChannels = WithAudio(SAMPLE_INT16, 0);
+    const SourceClipOptions noChannels = WithAudio(SAMPLE_INT16, 0);
     ASSERT_EQ(0, minihost::SourceVideoInfo(noChannels).BytesPerAudioSample());
     EXPECT_DEATH(
         {
@@ -239,13 +239,13 @@ TEST(CacheClipAudioCacheDeathTest, AnAudioCacheOfZeroByteSamplesKillsTheProcess)
 namespace {
 
 TEST(KillAudioClip, KeepsTheFramesAndRemovesTheAudio) {
-    const SourceClipSpec clipSpec = TenFramesWithAudio();
-    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(clipSpec));
+    const SourceClipOptions clipOptions = TenFramesWithAudio();
+    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(clipOptions));
     const PClip silent = minihost::KillAudio(source.clip);
     const VideoInfo& vi = silent->GetVideoInfo();
     EXPECT_FALSE(vi.HasAudio());
     EXPECT_EQ(0, vi.num_audio_samples);
-    EXPECT_EQ(clipSpec.num_frames, vi.num_frames);
+    EXPECT_EQ(clipOptions.num_frames, vi.num_frames);
     EXPECT_EQ(7, minihost::FrameNumberOf(silent->GetFrame(7, nullptr)));
     std::vector<uint8_t> buffer(16, 0xEE);
     silent->GetAudio(buffer.data(), 0, 4, nullptr);

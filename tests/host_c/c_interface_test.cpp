@@ -65,13 +65,13 @@ AVS_Value AVSC_CC Refuse(AVS_ScriptEnvironment* env, AVS_Value, void*) {
 // A source whose frame 3 and audio cannot be read.
 class BrokenSource final : public IClip {
 public:
-    BrokenSource() : source_(minihost::MakeSourceClip(Spec())) {}
-    static minihost::SourceClipSpec Spec() {
-        minihost::SourceClipSpec spec;
-        spec.num_frames = 10;
-        spec.audio_samples_per_second = 8000;
-        spec.nchannels = 1;
-        return spec;
+    BrokenSource() : source_(minihost::MakeSourceClip(Options())) {}
+    static minihost::SourceClipOptions Options() {
+        minihost::SourceClipOptions options;
+        options.num_frames = 10;
+        options.audio_samples_per_second = 8000;
+        options.nchannels = 1;
+        return options;
     }
     PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override {
         if (n == 3) throw AvisynthError("BrokenSource: frame 3 is gone");
@@ -99,7 +99,7 @@ protected:
 
 TEST_F(CInterface, AFilterStartsWithItsChildsPropertiesAndServesItsFrames) {
     ASSERT_EQ(avs_add_function(cenv_, "Filter", "c", MakeFilter, &script_), 0);
-    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(minihost::SourceClipSpec{}));
+    const minihost::Recorded source = minihost::Record(minihost::MakeSourceClip(minihost::SourceClipOptions{}));
     PClip filter = Filter(source.clip);
     EXPECT_EQ(filter->GetVideoInfo().num_frames, 50);
     EXPECT_EQ(filter->GetVideoInfo().width, source.clip->GetVideoInfo().width);
@@ -115,7 +115,7 @@ TEST_F(CInterface, WhatAFilterLeavesOutComesFromItsChild) {
     script_.setGetFrame = false;
     script_.setCacheHints = false;
     ASSERT_EQ(avs_add_function(cenv_, "Filter", "c", MakeFilter, &script_), 0);
-    const PClip filter = Filter(minihost::MakeSourceClip(minihost::SourceClipSpec{}));
+    const PClip filter = Filter(minihost::MakeSourceClip(minihost::SourceClipOptions{}));
     EXPECT_EQ(minihost::FrameNumberOf(filter->GetFrame(4, &env_)), 4);
     EXPECT_TRUE(filter->GetParity(3));
     EXPECT_EQ(filter->SetCacheHints(AVS_CACHE_GET_MTMODE, 0), 0);
@@ -182,7 +182,7 @@ TEST_F(CInterface, CheckVersionAnswersZeroUpToTheHostsVersion) {
 // A frame the cache also holds gets a handle of its own, sharing the pixels;
 // a frame held once keeps its handle.
 TEST_F(CInterface, PropertyWritableFramesShareTheirPixels) {
-    const PClip cached = minihost::Cache(minihost::MakeSourceClip(minihost::SourceClipSpec{}));
+    const PClip cached = minihost::Cache(minihost::MakeSourceClip(minihost::SourceClipOptions{}));
     // The C view of a C++ value: the same bytes.
     const AVSValue held(cached);
     AVS_Value value;

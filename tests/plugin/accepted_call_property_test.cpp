@@ -26,13 +26,13 @@ class CallGenerator {
 public:
     explicit CallGenerator(unsigned seed) : random_(seed) {}
 
-    minihost::SourceClipSpec Clip() {
+    minihost::SourceClipOptions Clip() {
         // Drawn one after the other, in this order, so that the seed names
         // the same calls everywhere.
         const int frames = Uniform(1, 400);
         const FrameRate rate = kFrameRates[Uniform(0, std::size(kFrameRates) - 1)];
         const int sampleRate = kSampleRates[Uniform(0, std::size(kSampleRates) - 1)];
-        return minihost::ClipSpec(frames, rate.numerator, rate.denominator, sampleRate, SAMPLE_INT16, 1);
+        return minihost::ClipOptions(frames, rate.numerator, rate.denominator, sampleRate, SAMPLE_INT16, 1);
     }
 
     // Each optional argument left out one time in five.
@@ -57,7 +57,7 @@ private:
     std::mt19937 random_;
 };
 
-std::string Describe(const minihost::SourceClipSpec& clip, const plugintest::Arguments& arguments) {
+std::string Describe(const minihost::SourceClipOptions& clip, const plugintest::Arguments& arguments) {
     std::ostringstream out;
     out << clip.num_frames << " frames at " << clip.fps_numerator << "/" << clip.fps_denominator << ", audio "
         << clip.audio_samples_per_second << " Hz;";
@@ -71,7 +71,7 @@ TEST(AcceptedCallProperty, EveryAcceptedCallGivesAPlayableClip) {
     CallGenerator generate(20261222);
     int accepted = 0;
     for (int i = 0; i < kCalls; ++i) {
-        const minihost::SourceClipSpec clip = generate.Clip();
+        const minihost::SourceClipOptions clip = generate.Clip();
         const plugintest::Arguments arguments = generate.Arguments(clip.num_frames);
         PClip retimed;
         try {

@@ -30,7 +30,7 @@ struct ExpectedRamp {
 
 struct DefaultsCase {
     const char* name;
-    minihost::SourceClipSpec clip;
+    minihost::SourceClipOptions clip;
     Arguments (*arguments)();
     ExpectedRamp ramp;
     std::optional<int> frameCount;  // where the figure is known by hand
@@ -39,8 +39,8 @@ struct DefaultsCase {
 void PrintTo(const DefaultsCase& c, std::ostream* out) { *out << c.name; }
 
 // Without audio unless the case needs it.
-minihost::SourceClipSpec Clip(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate = 0) {
-    return plugintest::ClipSpec(frames, fpsNumerator, fpsDenominator, sampleRate);
+minihost::SourceClipOptions Clip(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate = 0) {
+    return plugintest::ClipOptions(frames, fpsNumerator, fpsDenominator, sampleRate);
 }
 
 float Quarter(double frames, double framesPerSecond) { return static_cast<float>(frames / framesPerSecond * 0.25); }
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, ArgumentDefaults, testing::ValuesIn(kCases),
 // the ramp lengths truncate to 249 frames, not 250.
 TEST(ArgumentDefaults, DefaultRampsOn1000FramesAt30FpsAre249FramesLong) {
     plugintest::LoadedPlugin plugin;
-    minihost::SourceClipSpec clip;
+    minihost::SourceClipOptions clip;
     clip.num_frames = 1000;
     clip.fps_numerator = 30;
     const PClip retimed = plugintest::CallVelocitor(*plugin.env, minihost::MakeSourceClip(clip), {});
@@ -134,7 +134,7 @@ TEST(ArgumentDefaults, DefaultRampsOn1000FramesAt30FpsAre249FramesLong) {
 // A script's 0.1 is a single-precision value by the time it reaches the ramp.
 TEST(ArgumentDefaults, ScriptValueOfOneTenthReachesTheRampInSinglePrecision) {
     plugintest::LoadedPlugin plugin;
-    minihost::SourceClipSpec clip;
+    minihost::SourceClipOptions clip;
     clip.num_frames = 240;
     const PClip retimed = plugintest::CallVelocitor(
         *plugin.env, minihost::MakeSourceClip(clip),

@@ -22,11 +22,11 @@ struct AudioFormat {
 
 void PrintTo(const AudioFormat& f, std::ostream* out) { *out << f.name; }
 
-minihost::SourceClipSpec ClipWith(const AudioFormat& format) {
-    minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
-    clipSpec.sample_type = format.sampleType;
-    clipSpec.nchannels = format.channels;
-    return clipSpec;
+minihost::SourceClipOptions ClipWith(const AudioFormat& format) {
+    minihost::SourceClipOptions clipOptions = plugintest::TypicalClip();
+    clipOptions.sample_type = format.sampleType;
+    clipOptions.nchannels = format.channels;
+    return clipOptions;
 }
 
 struct Window {
@@ -42,17 +42,17 @@ const Window kWindows[] = {{0, 64},          {95990, 20},  {143980, 40},   {2159
 class AudioThroughPlugin : public testing::TestWithParam<AudioFormat> {
 protected:
     void SetUp() override {
-        spec_ = ClipWith(GetParam());
-        child_ = minihost::Record(minihost::MakeSourceClip(spec_));
+        options_ = ClipWith(GetParam());
+        child_ = minihost::Record(minihost::MakeSourceClip(options_));
         retimed_ = plugintest::CallVelocitor(*plugin_.env, child_.clip, plugintest::TypicalArguments(nullptr));
-        bytesPerSample_ = minihost::SourceVideoInfo(spec_).BytesPerAudioSample();
+        bytesPerSample_ = minihost::SourceVideoInfo(options_).BytesPerAudioSample();
     }
 
     // The source samples the ramp picks for the window, one after another.
     std::vector<unsigned char> Expected(Window window) const {
         std::vector<unsigned char> bytes;
         for (std::int64_t s = window.start; s < window.start + window.count; ++s) {
-            const std::vector<uint8_t> sample = minihost::ExpectedSample(spec_, core_.GetAdjustedSampleNumber(s));
+            const std::vector<uint8_t> sample = minihost::ExpectedSample(options_, core_.GetAdjustedSampleNumber(s));
             bytes.insert(bytes.end(), sample.begin(), sample.end());
         }
         return bytes;
@@ -66,7 +66,7 @@ protected:
 
     plugintest::LoadedPlugin plugin_;
     const VelocitorCore core_ = plugintest::TypicalCore();
-    minihost::SourceClipSpec spec_;
+    minihost::SourceClipOptions options_;
     minihost::Recorded child_;
     PClip retimed_;
     int bytesPerSample_ = 0;
@@ -93,7 +93,7 @@ TEST_P(AudioThroughPlugin, PicksTheWorkedExamples) {
     for (const auto& [output, source] : examples) {
         const GuardedBuffer buffer = Fetch({output, 1});
         EXPECT_TRUE(buffer.GuardsIntact()) << "output sample " << output;
-        const std::vector<uint8_t> expected = minihost::ExpectedSample(spec_, source);
+        const std::vector<uint8_t> expected = minihost::ExpectedSample(options_, source);
         EXPECT_EQ(buffer.Contents(), std::vector<unsigned char>(expected.begin(), expected.end()))
             << "output sample " << output;
     }
@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(SampleTypes, AudioThroughPlugin, testing::Values(
 // no audio, and nothing is written.
 TEST(AudioEdges, ZeroChannelsWriteNothing) {
     plugintest::LoadedPlugin plugin;
-    minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
-    clipSpec.nchannels = 0;
-    const PClip retimed = plugintest::CallVelocitor(*plugin.env, minihost::MakeSourceClip(clipSpec),
+    minihost::SourceClipOptions clipOptions = plugintest::TypicalClip();
+    clipOptions.nchannels = 0;
+    const PClip retimed = plugintest::CallVelocitor(*plugin.env, minihost::MakeSourceClip(clipOptions),
                                                     plugintest::TypicalArguments(nullptr));
     EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 0);
     GuardedBuffer buffer(0);
@@ -143,14 +143,14 @@ TEST(AudioEdges, ZeroChannelsWriteNothing) {
 // and the output gets, no more.
 TEST(AudioEdges, ChannelsWithoutAudioRateCopyWholeSamples) {
     plugintest::LoadedPlugin plugin;
-    minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
-    clipSpec.audio_samples_per_second = 0;
-    clipSpec.sample_type = SAMPLE_INT24;
-    clipSpec.nchannels = 2;
-    const VideoInfo info = minihost::SourceVideoInfo(clipSpec);
+    minihost::SourceClipOptions clipOptions = plugintest::TypicalClip();
+    clipOptions.audio_samples_per_second = 0;
+    clipOptions.sample_type = SAMPLE_INT24;
+    clipOptions.nchannels = 2;
+    const VideoInfo info = minihost::SourceVideoInfo(clipOptions);
     ASSERT_EQ(info.AudioChannels(), 0);
     ASSERT_EQ(info.BytesPerAudioSample(), 6);
-    const PClip retimed = plugintest::CallVelocitor(*plugin.env, minihost::MakeSourceClip(clipSpec),
+    const PClip retimed = plugintest::CallVelocitor(*plugin.env, minihost::MakeSourceClip(clipOptions),
                                                     plugintest::TypicalArguments(nullptr));
     EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 0);
 
@@ -159,7 +159,7 @@ TEST(AudioEdges, ChannelsWithoutAudioRateCopyWholeSamples) {
     retimed->GetAudio(buffer.data(), 0, 16, plugin.env.get());
     std::vector<unsigned char> expected;
     for (std::int64_t s = 0; s < 16; ++s) {
-        const std::vector<uint8_t> sample = minihost::ExpectedSample(clipSpec, core.GetAdjustedSampleNumber(s));
+        const std::vector<uint8_t> sample = minihost::ExpectedSample(clipOptions, core.GetAdjustedSampleNumber(s));
         expected.insert(expected.end(), sample.begin(), sample.end());
     }
     EXPECT_TRUE(buffer.GuardsIntact());

@@ -21,11 +21,11 @@ namespace {
 
 using velocitor::testing::GuardedBuffer;
 
-minihost::SourceClipSpec ClipWithoutChannels(int sampleRate = 48000) {
-    minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
-    clipSpec.audio_samples_per_second = sampleRate;
-    clipSpec.nchannels = 0;
-    return clipSpec;
+minihost::SourceClipOptions ClipWithoutChannels(int sampleRate = 48000) {
+    minihost::SourceClipOptions clipOptions = plugintest::TypicalClip();
+    clipOptions.audio_samples_per_second = sampleRate;
+    clipOptions.nchannels = 0;
+    return clipOptions;
 }
 
 // The host's way of serving a filter: each filter instance sits behind a
@@ -52,8 +52,8 @@ const char* NameOf(Served served) {
 
 class AudioWithoutBytes : public testing::Test {
 protected:
-    PClip Retime(const minihost::SourceClipSpec& clipSpec, const plugintest::Arguments& arguments) {
-        return plugintest::CallVelocitor(*plugin_.env, minihost::MakeSourceClip(clipSpec), arguments);
+    PClip Retime(const minihost::SourceClipOptions& clipOptions, const plugintest::Arguments& arguments) {
+        return plugintest::CallVelocitor(*plugin_.env, minihost::MakeSourceClip(clipOptions), arguments);
     }
 
     plugintest::LoadedPlugin plugin_;
@@ -63,12 +63,12 @@ protected:
 // audio that can be read; without channels there is nothing to refuse.
 TEST_F(AudioWithoutBytes, TheRetimedClipReportsNoAudio) {
     for (const int rate : {48000, 20}) {
-        const minihost::SourceClipSpec clipSpec = ClipWithoutChannels(rate);
-        const VideoInfo source = minihost::SourceVideoInfo(clipSpec);
+        const minihost::SourceClipOptions clipOptions = ClipWithoutChannels(rate);
+        const VideoInfo source = minihost::SourceVideoInfo(clipOptions);
         ASSERT_TRUE(source.HasAudio());
         ASSERT_EQ(source.BytesPerAudioSample(), 0);
         for (const plugintest::Arguments& arguments : {plugintest::Arguments{}, plugintest::TypicalArguments()}) {
-            const PClip retimed = Retime(clipSpec, arguments);
+            const PClip retimed = Retime(clipOptions, arguments);
             const VideoInfo& vi = retimed->GetVideoInfo();
             EXPECT_FALSE(vi.HasAudio()) << rate << " Hz";
             EXPECT_EQ(vi.audio_samples_per_second, 0);

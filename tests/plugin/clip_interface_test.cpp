@@ -21,9 +21,9 @@ protected:
 };
 
 TEST_F(ClipInterface, ReportsTheRetimedLengthsAndKeepsEverythingElse) {
-    const minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
-    const PClip retimed = Retime(minihost::MakeSourceClip(clipSpec), nullptr);
-    const VideoInfo source = minihost::SourceVideoInfo(clipSpec);
+    const minihost::SourceClipOptions clipOptions = plugintest::TypicalClip();
+    const PClip retimed = Retime(minihost::MakeSourceClip(clipOptions), nullptr);
+    const VideoInfo source = minihost::SourceVideoInfo(clipOptions);
     const VideoInfo& vi = retimed->GetVideoInfo();
     EXPECT_EQ(vi.num_frames, 180);
     EXPECT_EQ(vi.num_audio_samples, 360000);
@@ -40,11 +40,11 @@ TEST_F(ClipInterface, ReportsTheRetimedLengthsAndKeepsEverythingElse) {
 // The library's sample count of an empty sample timeline (-1 with the default
 // multipliers) is no audio length: a clip without audio keeps 0 samples.
 TEST_F(ClipInterface, ClipWithoutAudioKeepsNoAudio) {
-    minihost::SourceClipSpec clipSpec = plugintest::TypicalClip();
-    clipSpec.audio_samples_per_second = 0;
-    clipSpec.nchannels = 0;
+    minihost::SourceClipOptions clipOptions = plugintest::TypicalClip();
+    clipOptions.audio_samples_per_second = 0;
+    clipOptions.nchannels = 0;
     for (const plugintest::Arguments& arguments : {plugintest::Arguments{}, plugintest::TypicalArguments()}) {
-        const PClip retimed = plugintest::CallVelocitor(*plugin_.env, minihost::MakeSourceClip(clipSpec), arguments);
+        const PClip retimed = plugintest::CallVelocitor(*plugin_.env, minihost::MakeSourceClip(clipOptions), arguments);
         EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 0);
         EXPECT_GE(retimed->GetVideoInfo().num_frames, 1);
     }
@@ -54,7 +54,7 @@ TEST_F(ClipInterface, ClipWithoutAudioKeepsNoAudio) {
 // host's samples of the output's frames (188 frames at 30000/1001 and 48 kHz
 // are 301100 samples), where the default timeline gives its own count.
 TEST_F(ClipInterface, SyncedAudioLastsAsLongAsThePicture) {
-    const PClip source = minihost::MakeSourceClip(plugintest::ClipSpec(300, 30000, 1001, 48000));
+    const PClip source = minihost::MakeSourceClip(plugintest::ClipOptions(300, 30000, 1001, 48000));
     const auto lengthWith = [&](const plugintest::Arguments& arguments) {
         const PClip retimed = plugintest::CallVelocitor(*plugin_.env, source, arguments);
         const VideoInfo& vi = retimed->GetVideoInfo();
@@ -67,7 +67,7 @@ TEST_F(ClipInterface, SyncedAudioLastsAsLongAsThePicture) {
 }
 
 TEST_F(ClipInterface, ClipWithoutAudioKeepsNoAudioWithSyncedAudio) {
-    const PClip source = minihost::MakeSourceClip(plugintest::ClipSpec(240, 24, 1, 0));
+    const PClip source = minihost::MakeSourceClip(plugintest::ClipOptions(240, 24, 1, 0));
     const PClip retimed = plugintest::CallVelocitor(*plugin_.env, source, {{"sync_audio", AVSValue(true)}});
     EXPECT_EQ(retimed->GetVideoInfo().num_audio_samples, 0);
     EXPECT_FALSE(retimed->GetVideoInfo().HasAudio());

@@ -36,12 +36,12 @@ struct LoadedPlugin {
 };
 
 // A source clip of frames at a rate, with 16-bit stereo audio at a sample
-// rate (no audio when it is 0): ClipSpec(frames, fpsNumerator,
+// rate (no audio when it is 0): ClipOptions(frames, fpsNumerator,
 // fpsDenominator, sampleRate).
-using minihost::ClipSpec;
+using minihost::ClipOptions;
 
 // 240 frames at 24 fps with 48 kHz stereo 16-bit audio: 2000 samples a frame.
-inline minihost::SourceClipSpec TypicalClip() { return ClipSpec(240, 24, 1, 48000); }
+inline minihost::SourceClipOptions TypicalClip() { return ClipOptions(240, 24, 1, 48000); }
 
 // The typical request: ramp up from frame 48 to double speed over one
 // second, ramp down to normal speed over one second ending on frame 191.

@@ -11,9 +11,9 @@ namespace {
 using plugintest::Arguments;
 
 // 240-frame-style clips at 24 fps with 48 kHz audio unless the case says otherwise.
-minihost::SourceClipSpec Clip(int frames, unsigned fpsNumerator = 24, unsigned fpsDenominator = 1,
+minihost::SourceClipOptions Clip(int frames, unsigned fpsNumerator = 24, unsigned fpsDenominator = 1,
                               int sampleRate = 48000) {
-    return plugintest::ClipSpec(frames, fpsNumerator, fpsDenominator, sampleRate);
+    return plugintest::ClipOptions(frames, fpsNumerator, fpsDenominator, sampleRate);
 }
 
 Arguments ZeroLengthRamps(int first, int last) {
@@ -25,7 +25,7 @@ Arguments ZeroLengthRamps(int first, int last) {
 
 struct RefusalCase {
     const char* name;
-    minihost::SourceClipSpec clip;
+    minihost::SourceClipOptions clip;
     Arguments (*arguments)();
     const char* message;
 };
@@ -85,7 +85,7 @@ const RefusalCase kRefusals[] = {
      [] { return Arguments{}; },
      "Velocitor: The clip's audio has less than 1 sample per video frame (or the clip has no video), so it cannot "
      "follow the ramp: remove it with KillAudio() or raise its rate with ResampleAudio()"},
-    {"AudioWithoutVideo", [] { minihost::SourceClipSpec s = Clip(240); s.width = 0; return s; }(),
+    {"AudioWithoutVideo", [] { minihost::SourceClipOptions s = Clip(240); s.width = 0; return s; }(),
      [] { return Arguments{}; },
      "Velocitor: The clip's audio has less than 1 sample per video frame (or the clip has no video), so it cannot "
      "follow the ramp: remove it with KillAudio() or raise its rate with ResampleAudio()"},
@@ -142,7 +142,7 @@ TEST(Refusals, WrongArgumentTypeRejectedByTheHost) {
 
 struct AcceptedCase {
     const char* name;
-    minihost::SourceClipSpec clip;
+    minihost::SourceClipOptions clip;
     Arguments (*arguments)();
 };
 

@@ -74,7 +74,7 @@ TEST(CPluginLoading, RegistersVelocitorThroughEitherEntryPoint) {
 std::string RefusalAt(int version, const minihost::NamedArg& argument) {
     minihost::Environment env(version);
     env.LoadPlugin(kPlugin);
-    minihost::SourceClipSpec clip;
+    minihost::SourceClipOptions clip;
     clip.num_frames = 240;
     try {
         env.Call("Velocitor", {AVSValue(minihost::MakeSourceClip(clip))}, {argument});

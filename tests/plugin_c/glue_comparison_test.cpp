@@ -20,9 +20,9 @@ namespace {
 using gluetest::Arguments;
 using gluetest::Call;
 
-using minihost::ClipSpec;
+using minihost::ClipOptions;
 
-minihost::SourceClipSpec TypicalClip() { return ClipSpec(240, 24, 1, 48000); }
+minihost::SourceClipOptions TypicalClip() { return ClipOptions(240, 24, 1, 48000); }
 
 // Ramp up from frame 48 to double speed over one second, down to normal
 // speed over one second ending on frame 191.
@@ -61,21 +61,21 @@ std::vector<Call> WorkedExamples() {
     std::vector<Call> calls = {
         {"TypicalRequest", TypicalClip(), TypicalArguments()},
         {"TypicalRequestWithoutVariable", TypicalClip(), TypicalArguments(false)},
-        {"DefaultsOn300FramesAt30000Over1001", ClipSpec(300, 30000, 1001, 48000), {}},
-        {"DefaultsOn1000FramesAt30", ClipSpec(1000, 30, 1, 0), {}},
+        {"DefaultsOn300FramesAt30000Over1001", ClipOptions(300, 30000, 1001, 48000), {}},
+        {"DefaultsOn1000FramesAt30", ClipOptions(1000, 30, 1, 0), {}},
         {"EndMultiplierDefaultsToStart", TypicalClip(),
          With(TypicalArguments(), "start_multiplier", AVSValue(0.5))},
         {"EmptyVariableNamePublishesNothing", TypicalClip(),
          With(TypicalArguments(false), "script_variable", AVSValue(""))},
-        {"ClipWithoutAudio", ClipSpec(240, 24, 1, 0), TypicalArguments()},
-        {"FractionalSpeeds", ClipSpec(240, 24, 1, 44100, SAMPLE_INT24, 6), FractionalArguments()},
-        {"BelowOneFramePerSecondWithGivenSeconds", ClipSpec(60, 1, 2, 0),
+        {"ClipWithoutAudio", ClipOptions(240, 24, 1, 0), TypicalArguments()},
+        {"FractionalSpeeds", ClipOptions(240, 24, 1, 44100, SAMPLE_INT24, 6), FractionalArguments()},
+        {"BelowOneFramePerSecondWithGivenSeconds", ClipOptions(60, 1, 2, 0),
          {{"up_seconds", AVSValue(10.0)}, {"down_seconds", AVSValue(10.0)}}},
-        {"IntegerFrameRateOf23976", ClipSpec(500, 24000, 1001, 48000), {{"first_frame", AVSValue(100)}}},
+        {"IntegerFrameRateOf23976", ClipOptions(500, 24000, 1001, 48000), {{"first_frame", AVSValue(100)}}},
         {"ScriptFloatOfOneTenth", TypicalClip(),
          {{"first_frame", AVSValue(48)}, {"up_seconds", AVSValue(0.1)}, {"down_seconds", AVSValue(0.1)}}},
         {"TypicalRequestWithSyncedAudio", TypicalClip(), With(TypicalArguments(), "sync_audio", AVSValue(true))},
-        {"SyncedAudioAt30000Over1001", ClipSpec(300, 30000, 1001, 48000, SAMPLE_FLOAT, 2),
+        {"SyncedAudioAt30000Over1001", ClipOptions(300, 30000, 1001, 48000, SAMPLE_FLOAT, 2),
          With(FractionalArguments(), "sync_audio", AVSValue(true))},
         {"SyncAudioFalseIsTheDefault", TypicalClip(), With(TypicalArguments(), "sync_audio", AVSValue(false))},
         {"RampsFromFrameZeroToTheLastFrame", TypicalClip(),
@@ -86,8 +86,8 @@ std::vector<Call> WorkedExamples() {
 
 std::vector<Call> Refusals() {
     return {
-        {"RefusedClipWithoutFrames", ClipSpec(0, 24, 1, 48000), {}},
-        {"RefusedZeroFrameRateDenominator", ClipSpec(240, 24, 0, 0), {}},
+        {"RefusedClipWithoutFrames", ClipOptions(0, 24, 1, 48000), {}},
+        {"RefusedZeroFrameRateDenominator", ClipOptions(240, 24, 0, 0), {}},
         {"RefusedNegativeFirstFrame", TypicalClip(), {{"first_frame", AVSValue(-1)}}},
         {"RefusedFirstFramePastTheEnd", TypicalClip(), {{"first_frame", AVSValue(240)}}},
         {"RefusedLastFramePastTheEnd", TypicalClip(), {{"last_frame", AVSValue(1000)}}},
@@ -95,11 +95,11 @@ std::vector<Call> Refusals() {
          {{"first_frame", AVSValue(48)}, {"last_frame", AVSValue(60)}, {"up_seconds", AVSValue(1.0)},
           {"down_seconds", AVSValue(1.0)}}},
         {"RefusedFloatBeyondTheScriptRange", TypicalClip(), {{"full_multiplier", AVSValue(1e39)}}},
-        {"RefusedDefaultSecondsBelowOneFramePerSecond", ClipSpec(60, 1, 2, 0), {{"up_seconds", AVSValue(1.0)}}},
-        {"RefusedAudioBelowOneSamplePerFrame", ClipSpec(240, 24, 1, 10), TypicalArguments()},
+        {"RefusedDefaultSecondsBelowOneFramePerSecond", ClipOptions(60, 1, 2, 0), {{"up_seconds", AVSValue(1.0)}}},
+        {"RefusedAudioBelowOneSamplePerFrame", ClipOptions(240, 24, 1, 10), TypicalArguments()},
         // Two frames, no ramps, and a start (and so end) speed of 4: nothing
         // is left to play.
-        {"RefusedRetimedClipWithoutFrames", ClipSpec(2, 24, 1, 48000),
+        {"RefusedRetimedClipWithoutFrames", ClipOptions(2, 24, 1, 48000),
          {{"first_frame", AVSValue(0)}, {"last_frame", AVSValue(0)}, {"up_seconds", AVSValue(0)},
           {"down_seconds", AVSValue(0)}, {"start_multiplier", AVSValue(4)}, {"full_multiplier", AVSValue(1)}}},
         // A full speed far below the others overlaps the ramps in audio
@@ -109,7 +109,7 @@ std::vector<Call> Refusals() {
           {"up_seconds", AVSValue(0.25)}, {"down_seconds", AVSValue(1)}}},
         {"RefusedAudioWithoutVideo",
          [] {
-             minihost::SourceClipSpec clip = TypicalClip();
+             minihost::SourceClipOptions clip = TypicalClip();
              clip.width = 0;
              return clip;
          }(),
@@ -132,18 +132,18 @@ std::vector<Call> AudioFormats() {
     for (int sampleType : {int{SAMPLE_INT8}, int{SAMPLE_INT16}, int{SAMPLE_INT24}, int{SAMPLE_INT32}, int{SAMPLE_FLOAT}, 32}) {
         for (int channels : {1, 2, 6, 8}) {
             calls.push_back({std::string("Audio") + SampleTypeName(sampleType) + "Channels" + std::to_string(channels),
-                             ClipSpec(240, 24, 1, 8000, sampleType, channels), FractionalArguments()});
+                             ClipOptions(240, 24, 1, 8000, sampleType, channels), FractionalArguments()});
         }
     }
     for (int sampleType : {int{SAMPLE_INT8}, int{SAMPLE_INT24}, int{SAMPLE_FLOAT}}) {
         calls.push_back({std::string("SyncedAudio") + SampleTypeName(sampleType),
-                         ClipSpec(240, 25, 1, 44100, sampleType, 6),
+                         ClipOptions(240, 25, 1, 44100, sampleType, 6),
                          With(FractionalArguments(), "sync_audio", AVSValue(true))});
     }
-    calls.push_back({"AudioWithoutChannels", ClipSpec(240, 24, 1, 8000, SAMPLE_INT16, 0), TypicalArguments()});
-    calls.push_back({"SyncedAudioWithoutChannels", ClipSpec(240, 24, 1, 8000, SAMPLE_INT16, 0),
+    calls.push_back({"AudioWithoutChannels", ClipOptions(240, 24, 1, 8000, SAMPLE_INT16, 0), TypicalArguments()});
+    calls.push_back({"SyncedAudioWithoutChannels", ClipOptions(240, 24, 1, 8000, SAMPLE_INT16, 0),
                      With(TypicalArguments(), "sync_audio", AVSValue(true))});
-    calls.push_back({"AudioAt44100", ClipSpec(240, 24, 1, 44100, SAMPLE_FLOAT, 2), TypicalArguments()});
+    calls.push_back({"AudioAt44100", ClipOptions(240, 24, 1, 44100, SAMPLE_FLOAT, 2), TypicalArguments()});
     return calls;
 }
 
@@ -161,7 +161,7 @@ std::vector<Call> HostVariants() {
     Call cached{"TypicalRequestBehindTheCache", TypicalClip(), TypicalArguments()};
     cached.cached = true;
     calls.push_back(cached);
-    Call cachedFractional{"FractionalSpeedsBehindTheCache", ClipSpec(240, 24, 1, 44100, SAMPLE_INT24, 6),
+    Call cachedFractional{"FractionalSpeedsBehindTheCache", ClipOptions(240, 24, 1, 44100, SAMPLE_INT24, 6),
                           FractionalArguments()};
     cachedFractional.cached = true;
     calls.push_back(cachedFractional);
@@ -199,7 +199,7 @@ std::vector<Call> GeneratedRamps() {
         const auto [fpsNumerator, fpsDenominator] = pick(rates);
         const int frames = std::uniform_int_distribution<int>(1, 400)(random);
         Call call("Generated" + std::to_string(i),
-                  ClipSpec(frames, fpsNumerator, fpsDenominator, pick(sampleRates), pick(sampleTypes),
+                  ClipOptions(frames, fpsNumerator, fpsDenominator, pick(sampleRates), pick(sampleTypes),
                        std::uniform_int_distribution<int>(0, 3)(random)));
         // Mostly a ramp inside the clip, now and then a frame outside it.
         std::uniform_int_distribution<int> early(chance(0.1) ? -3 : 0, frames / 3);

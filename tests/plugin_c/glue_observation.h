@@ -41,11 +41,11 @@ struct SourceFailure {
 };
 
 struct Call {
-    Call(std::string name, minihost::SourceClipSpec clip, Arguments arguments = {})
+    Call(std::string name, minihost::SourceClipOptions clip, Arguments arguments = {})
         : name(std::move(name)), clip(clip), arguments(std::move(arguments)) {}
 
     std::string name;
-    minihost::SourceClipSpec clip;
+    minihost::SourceClipOptions clip;
     Arguments arguments;
     int interfaceVersion = kCurrentInterface;
     // Behind the host's cache, as the real host puts every filter.

@@ -64,13 +64,13 @@ PluginRun RunPlugin(const Request& r) {
     env.LoadPlugin(kPluginPath);
     // 24 bits of the source sample's number in every sample: enough to
     // name every sample of these clips.
-    const minihost::SourceClipSpec clipSpec =
-        minihost::ClipSpec(r.frames, r.fpsNumerator, r.fpsDenominator, r.audioRate, SAMPLE_INT32, 1);
+    const minihost::SourceClipOptions clipOptions =
+        minihost::ClipOptions(r.frames, r.fpsNumerator, r.fpsDenominator, r.audioRate, SAMPLE_INT32, 1);
     PluginRun run;
     {
         PClip retimed;
         try {
-            retimed = env.Call("Velocitor", {AVSValue(minihost::MakeSourceClip(clipSpec))}, ScriptArguments(r)).AsClip();
+            retimed = env.Call("Velocitor", {AVSValue(minihost::MakeSourceClip(clipOptions))}, ScriptArguments(r)).AsClip();
         } catch (const AvisynthError& error) {
             run.refusal = error.msg;
             return run;
@@ -109,9 +109,9 @@ std::vector<std::string> ToolRows(const std::vector<CsvRow>& parsed) {
 // clip holds at that sample (the minimal host's source answers samples
 // outside its audio too, so that every position can be checked).
 std::vector<std::vector<std::uint8_t>> ToolFrameStartAudio(const std::vector<CsvRow>& parsed, const Request& r) {
-    minihost::SourceClipSpec clipSpec;
-    clipSpec.sample_type = SAMPLE_INT32;
-    clipSpec.nchannels = 1;
+    minihost::SourceClipOptions clipOptions;
+    clipOptions.sample_type = SAMPLE_INT32;
+    clipOptions.nchannels = 1;
     std::vector<std::vector<std::uint8_t>> samples;
     for (std::size_t i = 1; i < parsed.size() && r.audioRate != 0; ++i) {
         const std::vector<std::string>& f = parsed[i].fields;
@@ -119,7 +119,7 @@ std::vector<std::vector<std::uint8_t>> ToolFrameStartAudio(const std::vector<Csv
             samples.push_back({});
             continue;
         }
-        samples.push_back(minihost::ExpectedSample(clipSpec, std::stoll(f[5])));
+        samples.push_back(minihost::ExpectedSample(clipOptions, std::stoll(f[5])));
     }
     return samples;
 }

@@ -59,20 +59,20 @@ ScratchFolder::~ScratchFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-minihost::SourceClipSpec FileClip(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate) {
-    minihost::SourceClipSpec clipSpec =
-        minihost::ClipSpec(frames, fpsNumerator, fpsDenominator, sampleRate, SAMPLE_INT32, kChannels);
-    clipSpec.width = kFrameWidth;
-    clipSpec.height = kFrameHeight;
-    return clipSpec;
+minihost::SourceClipOptions FileClip(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate) {
+    minihost::SourceClipOptions clipOptions =
+        minihost::ClipOptions(frames, fpsNumerator, fpsDenominator, sampleRate, SAMPLE_INT32, kChannels);
+    clipOptions.width = kFrameWidth;
+    clipOptions.height = kFrameHeight;
+    return clipOptions;
 }
 
-void WriteIndexedClip(const minihost::SourceClipSpec& clipSpec, const std::string& path,
+void WriteIndexedClip(const minihost::SourceClipOptions& clipOptions, const std::string& path,
                       const std::vector<std::string>& extraOptions, const std::vector<int>& moreAudioRates) {
     minihost::Environment env;
-    const PClip source = minihost::MakeSourceClip(clipSpec);
+    const PClip source = minihost::MakeSourceClip(clipOptions);
     std::vector<std::uint8_t> frames;
-    for (int n = 0; n < clipSpec.num_frames; ++n) {
+    for (int n = 0; n < clipOptions.num_frames; ++n) {
         const std::vector<std::uint8_t> pixels = PixelsOfFrame(source->GetFrame(n, &env));
         frames.insert(frames.end(), pixels.begin(), pixels.end());
     }
@@ -80,21 +80,21 @@ void WriteIndexedClip(const minihost::SourceClipSpec& clipSpec, const std::strin
     WriteBytes(framesPath, frames);
     std::vector<std::string> arguments = {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "gray", "-s",
                                           std::to_string(kFrameWidth) + "x" + std::to_string(kFrameHeight),
-                                          "-framerate", RateText(clipSpec.fps_numerator, clipSpec.fps_denominator),
+                                          "-framerate", RateText(clipOptions.fps_numerator, clipOptions.fps_denominator),
                                           "-i", framesPath};
     std::vector<int> rates;
-    if (clipSpec.audio_samples_per_second != 0) rates.push_back(clipSpec.audio_samples_per_second);
+    if (clipOptions.audio_samples_per_second != 0) rates.push_back(clipOptions.audio_samples_per_second);
     rates.insert(rates.end(), moreAudioRates.begin(), moreAudioRates.end());
     std::vector<std::string> audioPaths;
     std::vector<std::string> maps = {"-map", "0"};
     for (std::size_t i = 0; i < rates.size(); ++i) {
-        minihost::SourceClipSpec audioSpec = clipSpec;
-        audioSpec.audio_samples_per_second = rates[i];
-        audioSpec.nchannels = kChannels;
-        audioSpec.num_audio_samples.reset();
-        const VideoInfo vi = minihost::SourceVideoInfo(audioSpec);
+        minihost::SourceClipOptions audioOptions = clipOptions;
+        audioOptions.audio_samples_per_second = rates[i];
+        audioOptions.nchannels = kChannels;
+        audioOptions.num_audio_samples.reset();
+        const VideoInfo vi = minihost::SourceVideoInfo(audioOptions);
         audioPaths.push_back(path + ".audio" + std::to_string(i));
-        WriteBytes(audioPaths.back(), minihost::ExpectedSamples(audioSpec, 0, vi.num_audio_samples));
+        WriteBytes(audioPaths.back(), minihost::ExpectedSamples(audioOptions, 0, vi.num_audio_samples));
         arguments.insert(arguments.end(), {"-f", "s32le", "-ar", std::to_string(rates[i]), "-ac",
                                            std::to_string(kChannels), "-i", audioPaths.back()});
         maps.insert(maps.end(), {"-map", std::to_string(i + 1)});
@@ -167,14 +167,14 @@ std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call) {
     return NamedArguments(withToolDefault);
 }
 
-PluginOutput RunPluginOnClip(const minihost::SourceClipSpec& clipSpec, const RetimeCall& call) {
+PluginOutput RunPluginOnClip(const minihost::SourceClipOptions& clipOptions, const RetimeCall& call) {
     minihost::Environment env;
     env.LoadPlugin(kPlugin);
     PluginOutput output;
     {
         // Caches before and after the filter, as the host puts them: they
         // hold frame requests to the clip and give silence outside its audio.
-        const PClip source = minihost::Cache(minihost::MakeSourceClip(clipSpec));
+        const PClip source = minihost::Cache(minihost::MakeSourceClip(clipOptions));
         PClip retimed;
         try {
             retimed = minihost::Cache(env.Call("Velocitor", {AVSValue(source)}, ScriptArgumentsOf(call)).AsClip());

@@ -37,13 +37,13 @@ private:
 // pixels, 32-bit stereo audio when sampleRate is not 0.
 inline constexpr int kFrameWidth = 32;
 inline constexpr int kFrameHeight = 8;
-minihost::SourceClipSpec FileClip(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate);
+minihost::SourceClipOptions FileClip(int frames, unsigned fpsNumerator, unsigned fpsDenominator, int sampleRate);
 
-// Writes the source clip of `clipSpec` to `path` (Matroska, FFV1 gray video,
+// Writes the source clip of `clipOptions` to `path` (Matroska, FFV1 gray video,
 // pcm_s32le audio). `extraOptions` go to ffmpeg before the output name
 // (to bend timestamps, say); each of `moreAudioRates` adds an audio stream,
 // the same clip's audio at that rate. Fails the test when ffmpeg fails.
-void WriteIndexedClip(const minihost::SourceClipSpec& clipSpec, const std::string& path,
+void WriteIndexedClip(const minihost::SourceClipOptions& clipOptions, const std::string& path,
                       const std::vector<std::string>& extraOptions = {}, const std::vector<int>& moreAudioRates = {});
 
 // The decoded first video stream and first audio stream of a file.
@@ -81,7 +81,7 @@ struct PluginOutput {
     std::vector<std::uint8_t> audio;
     std::int64_t audioSamplesOfVideo = 0;  // AudioSamplesFromFrames(num_frames) of the retimed clip
 };
-PluginOutput RunPluginOnClip(const minihost::SourceClipSpec& clipSpec, const RetimeCall& call);
+PluginOutput RunPluginOnClip(const minihost::SourceClipOptions& clipOptions, const RetimeCall& call);
 
 // velocitor-retime with these arguments.
 ProcessResult RunRetime(const std::vector<std::string>& arguments);

@@ -18,7 +18,7 @@ namespace {
 
 struct AgreementCase {
     std::string name;
-    minihost::SourceClipSpec clip;
+    minihost::SourceClipOptions clip;
     RetimeCall call;
 };
 
@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Files, RetimeAgreement, testing::ValuesIn(Cases()),
 TEST(RetimeAgreementStreams, EveryAudioStreamFollowsTheRampAtItsOwnRate) {
     ScratchFolder folder;
     const std::string input = folder.File("input.mkv");
-    const minihost::SourceClipSpec clip48 = FileClip(240, 24, 1, 48000);
-    const minihost::SourceClipSpec clip44 = FileClip(240, 24, 1, 44100);
+    const minihost::SourceClipOptions clip48 = FileClip(240, 24, 1, 48000);
+    const minihost::SourceClipOptions clip44 = FileClip(240, 24, 1, 44100);
     WriteIndexedClip(clip48, input, {}, {44100});
     ASSERT_FALSE(HasFatalFailure());
     const RetimeCall call = TypicalCall();

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RetimeRefusal, testing::ValuesIn(Cases()),
 TEST(RetimeRefusal, RefusesARampWithThePluginsMessage) {
     ScratchFolder folder;
     const std::string input = folder.File("input.mkv");
-    const minihost::SourceClipSpec clip = FileClip(240, 24, 1, 48000);
+    const minihost::SourceClipOptions clip = FileClip(240, 24, 1, 48000);
     WriteIndexedClip(clip, input);
     ASSERT_FALSE(HasFatalFailure());
 

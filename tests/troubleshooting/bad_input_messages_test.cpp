@@ -15,15 +15,15 @@ namespace {
 
 struct BadInput {
     const char* name;
-    minihost::SourceClipSpec clip;
+    minihost::SourceClipOptions clip;
     std::vector<minihost::NamedArg> arguments;
     const char* message;
 };
 
 // 240 frames at 24 fps with 48 kHz stereo audio, unless the case changes it.
-minihost::SourceClipSpec Clip(int frames = 240, unsigned fpsNumerator = 24, unsigned fpsDenominator = 1,
+minihost::SourceClipOptions Clip(int frames = 240, unsigned fpsNumerator = 24, unsigned fpsDenominator = 1,
                               int sampleRate = 48000) {
-    return plugintest::ClipSpec(frames, fpsNumerator, fpsDenominator, sampleRate);
+    return plugintest::ClipOptions(frames, fpsNumerator, fpsDenominator, sampleRate);
 }
 
 std::vector<BadInput> Cases() {

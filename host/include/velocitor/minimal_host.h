@@ -179,7 +179,7 @@ std::map<std::string, PropertyValues> PropertiesOf(const PVideoFrame& frame);
 
 // ---- Source clips ---------------------------------------------------------
 
-struct SourceClipSpec {
+struct SourceClipOptions {
     int num_frames = 100;
     unsigned fps_numerator = 24;
     unsigned fps_denominator = 1;
@@ -193,15 +193,15 @@ struct SourceClipSpec {
     std::optional<int64_t> num_audio_samples;
 };
 
-// The spec of `num_frames` frames at fps_numerator/fps_denominator with
+// A source clip of `num_frames` frames at fps_numerator/fps_denominator with
 // `nchannels` channels of `sample_type` audio at `audio_samples_per_second`,
 // or without audio, and so without channels, when that rate is 0; the other
 // fields keep their defaults.
-SourceClipSpec ClipSpec(int num_frames, unsigned fps_numerator, unsigned fps_denominator,
+SourceClipOptions ClipOptions(int num_frames, unsigned fps_numerator, unsigned fps_denominator,
                         int audio_samples_per_second, int sample_type = SAMPLE_INT16, int nchannels = 2);
 
-// The clip properties a source made from `clipSpec` reports.
-VideoInfo SourceVideoInfo(const SourceClipSpec& clipSpec);
+// The clip properties a source made from `clipOptions` reports.
+VideoInfo SourceVideoInfo(const SourceClipOptions& clipOptions);
 
 // A clip whose frame n carries n and whose audio sample s of channel c
 // carries (s, c), for every n and s asked, inside the clip or not:
@@ -223,15 +223,15 @@ VideoInfo SourceVideoInfo(const SourceClipSpec& clipSpec);
 // samples as one period of all its channels holds (and that is at most
 // 8 MiB), it copies them from such a table instead, the same bytes at a
 // fraction of the cost. GetParity(n) answers n odd. SetCacheHints answers 0.
-PClip MakeSourceClip(const SourceClipSpec& clipSpec);
+PClip MakeSourceClip(const SourceClipOptions& clipOptions);
 
 // The bytes channel `channel` of source sample `source_index` holds:
 // BytesPerChannelSample(sample_type) bytes written to `out`.
 void ExpectedChannelSample(int sample_type, int64_t source_index, int channel, uint8_t* out);
 // All channels of one source sample: BytesPerAudioSample bytes.
-std::vector<uint8_t> ExpectedSample(const SourceClipSpec& clipSpec, int64_t source_index);
+std::vector<uint8_t> ExpectedSample(const SourceClipOptions& clipOptions, int64_t source_index);
 // `count` consecutive source samples from `start`.
-std::vector<uint8_t> ExpectedSamples(const SourceClipSpec& clipSpec, int64_t start, int64_t count);
+std::vector<uint8_t> ExpectedSamples(const SourceClipOptions& clipOptions, int64_t start, int64_t count);
 
 // The frame number a source frame carries (read from its pixels when it has
 // four of them). AvisynthError for a frame no source clip made.

@@ -21,7 +21,7 @@
 //   LoadPlugin(path s), answering the plugin's description, and
 //   SourceClip([frames]i [fps_numerator]i [fps_denominator]i [audio_rate]i
 //              [sample_type]i [channels]i), MakeSourceClip's clip (defaults
-//              as in SourceClipSpec, stereo when a rate is given);
+//              as in SourceClipOptions, stereo when a rate is given);
 // avs_invoke calls them and the plugins' functions, avs_take_clip,
 // avs_get_frame, avs_get_audio, avs_get_var and the property getters read
 // the results; avs_delete_script_environment ends it.

@@ -61,14 +61,14 @@ AVSValue __cdecl LoadPluginFunction(AVSValue args, void*, IScriptEnvironment* en
 }
 
 // SourceClip(frames, fps_numerator, fps_denominator, audio_rate, sample_type,
-// channels): MakeSourceClip's clip, defaults as in SourceClipSpec (stereo
+// channels): MakeSourceClip's clip, defaults as in SourceClipOptions (stereo
 // when a rate is given), for programs that reach the host through the C
 // interface alone.
 constexpr char kSourceClipParameters[] =
     "[frames]i[fps_numerator]i[fps_denominator]i[audio_rate]i[sample_type]i[channels]i";
 
 AVSValue __cdecl SourceClipFunction(AVSValue args, void*, IScriptEnvironment*) {
-    SourceClipSpec clip;
+    SourceClipOptions clip;
     clip.num_frames = args[0].AsInt(clip.num_frames);
     clip.fps_numerator = static_cast<unsigned>(args[1].AsInt(static_cast<int>(clip.fps_numerator)));
     clip.fps_denominator = static_cast<unsigned>(args[2].AsInt(static_cast<int>(clip.fps_denominator)));
