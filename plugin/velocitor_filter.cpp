@@ -44,12 +44,10 @@ Velocitor::Velocitor(PClip child, const velocitor::ResolvedRamp& ramp, IScriptEn
       hostHasFrameProperties(HostHasFrameProperties(env)) {
     vi.num_frames = ramp.core.outputFrameCount;
     vi.num_audio_samples = ramp.audioSampleCount;
-    if (vi.audio_samples_per_second != 0 && !ramp.hasAudio) {
-        // A rate without bytes to read (no channels): a clip without audio,
-        // whose bytes per sample no host code can divide by.
-        vi.audio_samples_per_second = 0;
-        vi.nchannels = 0;
-    }
+    const velocitor::AudioFormat audio =
+        velocitor::RetimedAudioFormat(ramp, {vi.audio_samples_per_second, vi.nchannels});
+    vi.audio_samples_per_second = audio.samplesPerSecond;
+    vi.nchannels = audio.channels;
 }
 
 PVideoFrame __stdcall Velocitor::GetFrame(int n, IScriptEnvironment* env) {

@@ -163,12 +163,10 @@ void BecomeVelocitor(AVS_FilterInfo* fi, const velocitor::ResolvedRamp& ramp, AV
     AVS_VideoInfo vi = fi->vi;
     vi.num_frames = ramp.core.outputFrameCount;
     vi.num_audio_samples = ramp.audioSampleCount;
-    if (vi.audio_samples_per_second != 0 && !ramp.hasAudio) {
-        // A rate without bytes to read (no channels): a clip without audio,
-        // whose bytes per sample no host code can divide by.
-        vi.audio_samples_per_second = 0;
-        vi.nchannels = 0;
-    }
+    const velocitor::AudioFormat audio =
+        velocitor::RetimedAudioFormat(ramp, {vi.audio_samples_per_second, vi.nchannels});
+    vi.audio_samples_per_second = audio.samplesPerSecond;
+    vi.nchannels = audio.channels;
     const int bytesPerSample = velocitor::HostBytesPerAudioSample(vi.sample_type, vi.nchannels);
     auto state = std::make_unique<FilterState>(
         FilterState{ramp, savedVariableName, hostHasFrameProperties, bytesPerSample,

@@ -79,6 +79,11 @@ bool HasReadableAudio(std::int64_t samplesPerSecond, std::int64_t bytesPerAudioS
     return samplesPerSecond != 0 && bytesPerAudioSample > 0;
 }
 
+AudioFormat RetimedAudioFormat(const ResolvedRamp& ramp, const AudioFormat& source) {
+    if (source.samplesPerSecond != 0 && !ramp.hasAudio) return AudioFormat{};
+    return source;
+}
+
 ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments& arguments) {
     RequireFrames(clip);
     RequireFrameRateDenominator(clip);

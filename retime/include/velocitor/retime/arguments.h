@@ -91,6 +91,16 @@ struct ResolvedRamp {
 // by these checks or by the core.
 ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments& arguments);
 
+// The audio format the retimed clip reports, from the source's rate and
+// channels: unchanged for audio that can be read, none at all (rate and
+// channels 0) for a rate without bytes to read, whose bytes per sample no
+// host code may divide by.
+struct AudioFormat {
+    std::int32_t samplesPerSecond = 0;
+    std::int32_t channels = 0;
+};
+AudioFormat RetimedAudioFormat(const ResolvedRamp& ramp, const AudioFormat& source);
+
 }  // namespace velocitor
 
 #endif  // VELOCITOR_RETIME_ARGUMENTS_H
