@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "aligned_buffer.h"
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/audio_remap.h"
 #include "bench_clips.h"
 #include "memory_audio_source.h"
 #include "render_timing.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/audio_remap.h"
 #include "bench_clips.h"
 #include "figures.h"
 

@@ -27,7 +27,7 @@
 #include "packet_source.h"
 #include "ramp_for_file.h"
 #include "retime_job.h"
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/audio_remap.h"
 
 extern char** environ;
 

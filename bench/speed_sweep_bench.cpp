@@ -22,7 +22,7 @@
 #include "figures.h"
 #include "render_timing.h"
 #include "velocitor/minimal_host.h"
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/audio_remap.h"
 
 namespace velocitor::bench {
 namespace {

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/audio_remap.h"
 #include "fuzz_input.h"
 #include "ramp_config.h"
 #include "reference_audio.h"

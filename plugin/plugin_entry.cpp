@@ -7,8 +7,8 @@
 
 #include <avisynth.h>
 
-#include "velocitor/retime/arguments.h"
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/parameters.h"
 #include "velocitor_filter.h"
 
 // The real header's __declspec(dllexport) expands to nothing on Linux, and the

@@ -2,9 +2,9 @@
 
 #include <tuple>
 
-#include "velocitor/retime/audio_remap.h"
-#include "velocitor/retime/cache_hints.h"
-#include "velocitor/retime/frame_annotation.h"
+#include "velocitor/frontend/audio_remap.h"
+#include "velocitor/frontend/cache_hints.h"
+#include "velocitor/frontend/frame_annotation.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <avisynth.h>
 
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 #include "velocitor/core.h"
 
 class Velocitor : public GenericVideoFilter {

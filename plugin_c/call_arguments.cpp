@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "velocitor/retime/host_arithmetic.h"
+#include "velocitor/frontend/host_arithmetic.h"
 
 namespace velocitor_c {
 namespace {

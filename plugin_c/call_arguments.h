@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "velocitor/retime/arguments.h"
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/parameters.h"
 
 namespace velocitor_c {
 

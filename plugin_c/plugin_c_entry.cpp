@@ -8,8 +8,8 @@
 
 #include "call_arguments.h"
 #include "host_functions.h"
-#include "velocitor/retime/arguments.h"
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/parameters.h"
 #include "velocitor_c_filter.h"
 
 // Exported undecorated, __cdecl, and with hidden visibility elsewhere in the

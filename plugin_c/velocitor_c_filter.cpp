@@ -9,12 +9,12 @@
 
 #include "host_functions.h"
 #include "velocitor/core.h"
-#include "velocitor/retime/arguments.h"
-#include "velocitor/retime/audio_remap.h"
-#include "velocitor/retime/cache_hints.h"
-#include "velocitor/retime/frame_annotation.h"
-#include "velocitor/retime/host_arithmetic.h"
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/audio_remap.h"
+#include "velocitor/frontend/cache_hints.h"
+#include "velocitor/frontend/frame_annotation.h"
+#include "velocitor/frontend/host_arithmetic.h"
+#include "velocitor/frontend/parameters.h"
 
 namespace velocitor_c {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <avisynth_c.h>
 
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 
 namespace velocitor_c {
 

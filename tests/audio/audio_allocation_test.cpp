@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio_cases.h"
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/audio_remap.h"
 #include "support/allocation_counter.h"
 
 namespace velocitor::testing {

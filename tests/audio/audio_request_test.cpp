@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "audio_cases.h"
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/audio_remap.h"
 #include "velocitor/synced_audio.h"
 #include "support/indexed_audio.h"
 

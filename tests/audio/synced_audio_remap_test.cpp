@@ -12,7 +12,7 @@
 #include "audio_cases.h"
 #include "support/indexed_audio.h"
 #include "support/reference_audio.h"
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/audio_remap.h"
 
 namespace velocitor::testing {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "tool_process.h"
 #include "velocitor/minimal_host_c.h"
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/parameters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "call_arguments.h"
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/parameters.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/parameters.h"
 
 namespace velocitor::tools {
 

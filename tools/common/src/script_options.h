@@ -11,7 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 
 namespace velocitor::tools {
 

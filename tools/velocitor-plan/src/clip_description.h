@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 
 namespace velocitor::plan {
 

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 #include "clip_description.h"
 #include "frame_range.h"
 

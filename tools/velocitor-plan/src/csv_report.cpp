@@ -1,7 +1,7 @@
 #include "csv_report.h"
 
 #include "number_text.h"
-#include "velocitor/retime/frame_annotation.h"
+#include "velocitor/frontend/frame_annotation.h"
 
 namespace velocitor::plan {
 

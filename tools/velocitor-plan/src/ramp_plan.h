@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 #include "clip_description.h"
 #include "frame_step.h"
 #include "lip_sync.h"

@@ -6,7 +6,7 @@
 
 #include "number_text.h"
 #include "ramp_plan.h"
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/parameters.h"
 
 namespace velocitor::plan {
 

@@ -7,7 +7,7 @@
 
 #include "encoder_choice.h"
 #include "failure.h"
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/audio_remap.h"
 
 namespace velocitor::retime_tool {
 

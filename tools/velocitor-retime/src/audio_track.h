@@ -13,7 +13,7 @@
 #include "command_line.h"
 #include "libav.h"
 #include "output_file.h"
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 
 namespace velocitor::retime_tool {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 
 namespace velocitor::retime_tool {
 

@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "failure.h"
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/parameters.h"
 
 namespace velocitor::retime_tool {
 

@@ -9,7 +9,7 @@
 
 #include "clip_description.h"
 #include "input_file.h"
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 
 namespace velocitor::retime_tool {
 

@@ -17,7 +17,7 @@
 #include "ramp_plan.h"
 #include "text_report.h"
 #include "video_encoder.h"
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/parameters.h"
 #include "video_source.h"
 
 namespace velocitor::retime_tool {

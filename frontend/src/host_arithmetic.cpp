@@ -1,4 +1,4 @@
-#include "velocitor/retime/host_arithmetic.h"
+#include "velocitor/frontend/host_arithmetic.h"
 
 namespace velocitor {
 namespace {

@@ -1,4 +1,4 @@
-#include "velocitor/retime/cache_hints.h"
+#include "velocitor/frontend/cache_hints.h"
 
 namespace velocitor {
 

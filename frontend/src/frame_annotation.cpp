@@ -1,4 +1,4 @@
-#include "velocitor/retime/frame_annotation.h"
+#include "velocitor/frontend/frame_annotation.h"
 
 #include <charconv>
 #include <system_error>

@@ -18,7 +18,7 @@
 // A request runs across a gap of unused source samples only where reading
 // them costs less than a request of its own (the cost model of
 // audio_remap.h): short gaps are read along, long ones end the request.
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/audio_remap.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 
 #include <charconv>
 #include <cmath>

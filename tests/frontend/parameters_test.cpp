@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/parameters.h"
 
 namespace {
 

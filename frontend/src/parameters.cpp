@@ -1,4 +1,4 @@
-#include "velocitor/retime/parameters.h"
+#include "velocitor/frontend/parameters.h"
 
 #include <type_traits>
 

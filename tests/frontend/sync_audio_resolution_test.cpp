@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "velocitor/retime/arguments.h"
-#include "velocitor/retime/audio_remap.h"
+#include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/audio_remap.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // properties as plain fields (the C interface, the planner) rather than
 // through the host's own helpers. Each gives exactly what the host's
 // VideoInfo helper of the same meaning gives, for every input.
-#ifndef VELOCITOR_RETIME_HOST_ARITHMETIC_H
-#define VELOCITOR_RETIME_HOST_ARITHMETIC_H
+#ifndef VELOCITOR_FRONTEND_HOST_ARITHMETIC_H
+#define VELOCITOR_FRONTEND_HOST_ARITHMETIC_H
 
 #include <cstdint>
 
@@ -23,4 +23,4 @@ std::int32_t HostBytesPerAudioSample(std::int32_t sampleType, std::int32_t chann
 
 }  // namespace velocitor
 
-#endif  // VELOCITOR_RETIME_HOST_ARITHMETIC_H
+#endif  // VELOCITOR_FRONTEND_HOST_ARITHMETIC_H

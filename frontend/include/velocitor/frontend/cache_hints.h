@@ -1,8 +1,8 @@
 // How a Velocitor filter answers the host's cache-hint queries. The host's
 // C++ and C interfaces number the queries and answers alike, so both glues
 // hand the query on and return what this says.
-#ifndef VELOCITOR_RETIME_CACHE_HINTS_H
-#define VELOCITOR_RETIME_CACHE_HINTS_H
+#ifndef VELOCITOR_FRONTEND_CACHE_HINTS_H
+#define VELOCITOR_FRONTEND_CACHE_HINTS_H
 
 namespace velocitor {
 
@@ -36,4 +36,4 @@ int AnswerCacheHint(int hint, const CacheTraits& traits);
 
 }  // namespace velocitor
 
-#endif  // VELOCITOR_RETIME_CACHE_HINTS_H
+#endif  // VELOCITOR_FRONTEND_CACHE_HINTS_H

@@ -2,8 +2,8 @@
 // its parameters in order with their types, defaults and meanings, and the
 // texts it answers with. The host's parameter string, the planner's options
 // and the argument readers of the glues are all derived from this one list.
-#ifndef VELOCITOR_RETIME_PARAMETERS_H
-#define VELOCITOR_RETIME_PARAMETERS_H
+#ifndef VELOCITOR_FRONTEND_PARAMETERS_H
+#define VELOCITOR_FRONTEND_PARAMETERS_H
 
 #include <array>
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 
 namespace velocitor {
 
@@ -95,4 +95,4 @@ std::string RefusalMessage(std::string_view refusal);
 
 }  // namespace velocitor
 
-#endif  // VELOCITOR_RETIME_PARAMETERS_H
+#endif  // VELOCITOR_FRONTEND_PARAMETERS_H

@@ -10,8 +10,8 @@
 // The plugin's Create and the command-line
 // planner both go through ResolveArguments, so a call is accepted or refused
 // the same way by both.
-#ifndef VELOCITOR_RETIME_ARGUMENTS_H
-#define VELOCITOR_RETIME_ARGUMENTS_H
+#ifndef VELOCITOR_FRONTEND_ARGUMENTS_H
+#define VELOCITOR_FRONTEND_ARGUMENTS_H
 
 #include <cstdint>
 #include <optional>
@@ -103,4 +103,4 @@ AudioFormat RetimedAudioFormat(const ResolvedRamp& ramp, const AudioFormat& sour
 
 }  // namespace velocitor
 
-#endif  // VELOCITOR_RETIME_ARGUMENTS_H
+#endif  // VELOCITOR_FRONTEND_ARGUMENTS_H

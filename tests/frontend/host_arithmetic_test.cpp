@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "velocitor/minimal_host.h"
-#include "velocitor/retime/host_arithmetic.h"
+#include "velocitor/frontend/host_arithmetic.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // What a delivered frame tells the script about its place in the ramp: the
 // text of the per-frame script variable and the names of the frame
 // properties.
-#ifndef VELOCITOR_RETIME_FRAME_ANNOTATION_H
-#define VELOCITOR_RETIME_FRAME_ANNOTATION_H
+#ifndef VELOCITOR_FRONTEND_FRAME_ANNOTATION_H
+#define VELOCITOR_FRONTEND_FRAME_ANNOTATION_H
 
 #include <string>
 #include <string_view>
@@ -21,4 +21,4 @@ std::string FrameVariableText(int sourceFrame, double multiplier, std::string_vi
 
 }  // namespace velocitor
 
-#endif  // VELOCITOR_RETIME_FRAME_ANNOTATION_H
+#endif  // VELOCITOR_FRONTEND_FRAME_ANNOTATION_H

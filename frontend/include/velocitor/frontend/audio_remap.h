@@ -1,15 +1,15 @@
 // Audio retiming without host types: fills an output window with copies of
 // the source samples that the ramp names, reading the source through a
 // caller-supplied reader.
-#ifndef VELOCITOR_RETIME_AUDIO_REMAP_H
-#define VELOCITOR_RETIME_AUDIO_REMAP_H
+#ifndef VELOCITOR_FRONTEND_AUDIO_REMAP_H
+#define VELOCITOR_FRONTEND_AUDIO_REMAP_H
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
 #include "velocitor/core.h"
-#include "velocitor/retime/arguments.h"
+#include "velocitor/frontend/arguments.h"
 #include "velocitor/synced_audio.h"
 
 namespace velocitor {
@@ -91,4 +91,4 @@ std::int64_t AudioSourceSample(const ResolvedRamp& ramp, std::int64_t s);
 
 }  // namespace velocitor
 
-#endif  // VELOCITOR_RETIME_AUDIO_REMAP_H
+#endif  // VELOCITOR_FRONTEND_AUDIO_REMAP_H

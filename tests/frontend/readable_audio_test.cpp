@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "velocitor/retime/arguments.h"
-#include "velocitor/retime/cache_hints.h"
+#include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/cache_hints.h"
 
 namespace {
 
