@@ -21,5 +21,7 @@ if ((EUID != 0)); then
   as_root=(sudo)
 fi
 echo "installing Debian packages: ${missing[*]}"
-"${as_root[@]}" apt-get update
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt-get or dpkg at work (an unattended upgrade, a second build
+# installing its packages) holds the lock: wait for it rather than fail.
+"${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
