@@ -32,6 +32,14 @@ public=(
   "SyncedAudioTimeline::SamplesPerFrame() const"
   "SyncedAudioTimeline::Pieces() const"
   "SyncedAudioTimeline::PieceIndexOf(long) const"
+  "PictureCurve::PictureCurve()"
+  "PictureCurve::PictureCurve(VelocitorCore const&)"
+  "PictureCurve::PictureCurve(PictureCurve const&)"
+  "PictureCurve::operator=(PictureCurve const&)"
+  "PictureCurve::~PictureCurve()"
+  "PictureCurve::PositionAt(double) const"
+  "PictureCurve::Pieces() const"
+  "PictureCurve::Core() const"
 )
 
 failures=0

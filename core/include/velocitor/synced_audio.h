@@ -7,8 +7,9 @@
 // 30000/1001 fps is 1601.6 samples a frame) its boundaries fall a little
 // earlier every frame, and after a long ramp the sound is audibly off the
 // picture. SyncedAudioTimeline instead places the sound at the source
-// position the picture is at, at the exact samples per frame
-// spf = rate * fps_denominator / fps_numerator:
+// position the picture is at, on the picture's curve C
+// (velocitor/picture_curve.h, which P below is), at the exact samples per
+// frame spf = rate * fps_denominator / fps_numerator:
 //
 //  - P(n), for an integer output frame n, is the frame lookup's source
 //    position before its final rounding: the section's source start plus its

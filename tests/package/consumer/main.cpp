@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include <velocitor/core.h>
+#include <velocitor/picture_curve.h>
 #include <velocitor/synced_audio.h>
 
 int main() {
@@ -30,6 +31,9 @@ int main() {
     const SyncedAudioTimeline synced(core, 48000, 24, 1);
     expect(synced.OutputSampleCount() == 360000, "synced sample count");
     expect(synced.GetAdjustedSampleNumber(200000) == 282000, "synced output sample 200000");
+
+    const PictureCurve curve(core);
+    expect(curve.PositionAt(100.5) == 142.0, "picture curve halfway after output frame 100");
 
     // The error crosses the library boundary as std::invalid_argument.
     try {

@@ -1,0 +1,266 @@
+// Construction of the frame line's stretches (frame_line.h).
+#include "frame_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace velocitor::detail {
+
+bool IsComputedRamp(const VelocitorCore& core) {
+    const auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+    return positive(core.startMultiplier) && positive(core.fullMultiplier) && positive(core.endMultiplier) &&
+           std::isfinite(core.upAverageMultiplier) && std::isfinite(core.downFrameAverageMultiplier);
+}
+
+Section SectionOf(const RampTimeline<std::int32_t>& t, std::int64_t n) {
+    if (n < t.upStartOut) return Section::Before;
+    if (n > t.downEndOut) return Section::After;
+    if (t.fullStartOut <= n && n <= t.fullEndOut) return Section::FullSpeed;
+    if (n <= t.upEndOut) return Section::RampUp;
+    return Section::RampDown;
+}
+
+Polynomial FormulaOf(const VelocitorCore& core, Section section) {
+    const RampTimeline<std::int32_t>& t = core.frameTimeline;
+    const double S = core.startMultiplier;
+    const double E = core.endMultiplier;
+    switch (section) {
+        case Section::Before:
+            return {0.0, S, 0.0, 0};
+        case Section::After:
+            return {static_cast<double>(t.afterStartIn), E, 0.0, std::int64_t{t.downEndOut} + 1};
+        case Section::FullSpeed:
+            return {static_cast<double>(t.fullStartIn), core.fullMultiplier, 0.0, t.fullStartOut};
+        case Section::RampUp: {
+            // upStartIn + t * (t * (average - S) / range + S).
+            const std::int64_t range = std::int64_t{t.upEndOut} - t.upStartOut;
+            const double c = range > 0 ? (core.upAverageMultiplier - S) / static_cast<double>(range) : 0.0;
+            return {static_cast<double>(t.upStartIn), S, c, t.upStartOut};
+        }
+        case Section::RampDown: {
+            // downEndIn - y * (E + y * (average - E) / range), y = downEndOut - x.
+            const std::int64_t range = std::int64_t{t.downEndOut} - t.downStartOut;
+            if (range <= 0) return {static_cast<double>(t.downEndIn), 0.0, 0.0, t.downEndOut};
+            const double c = (core.downFrameAverageMultiplier - E) / static_cast<double>(range);
+            return {static_cast<double>(t.downEndIn), E, -c, t.downEndOut};
+        }
+    }
+    return {};
+}
+
+namespace {
+
+enum class Shape {
+    Rising,              // the formula rises over the whole run
+    FallingThenRising,   // it falls up to a vertex, then rises
+    Falling,             // neither: the run is crossed by bridges only
+};
+
+struct Run {
+    Section section;
+    std::int64_t first;  // kInt64Min: the section before the ramp, open toward the past
+    std::int64_t last;   // kInt64Max: the section after it, open toward the future
+    Polynomial formula;
+    Shape shape;
+    std::int64_t lastFalling;  // FallingThenRising: the frames first .. lastFalling fall
+
+    // Frames over which the formula is followed between frames.
+    std::int64_t FormulaFirst() const { return shape == Shape::Rising ? first : lastFalling + 1; }
+    bool HasFormula() const { return shape != Shape::Falling; }
+    bool FallsAt(std::int64_t n) const {
+        return shape == Shape::Falling || (shape == Shape::FallingThenRising && n <= lastFalling);
+    }
+};
+
+class FrameLine {
+public:
+    explicit FrameLine(const VelocitorCore& core) : core_(core), t_(core.frameTimeline) { BuildRuns(); }
+
+    // P(n): the frame lookup's source position of output frame n before its
+    // final rounding.
+    double PositionAt(std::int64_t n) const { return SectionPosition(core_, SectionOf(t_, n), n); }
+
+    std::vector<Stretch> Sweep() const {
+        std::vector<Stretch> stretches;
+        std::int64_t k = runs_.front().last;
+        stretches.push_back({kInt64Min, k, false, runs_.front().section, 0.0, 0.0});
+        for (;;) {
+            const std::size_t r = RunIndexOf(k);
+            const Run& run = runs_[r];
+            if (run.HasFormula() && run.FormulaFirst() <= k && k < run.last) {
+                stretches.push_back({k, run.last, false, run.section, 0.0, 0.0});
+                if (run.last == kInt64Max) break;
+                k = run.last;
+                continue;
+            }
+            const double here = PositionAt(k);
+            // Inside a falling stretch the next frame is known to lie lower.
+            const bool falling = k < run.last && run.FallsAt(k) && run.FallsAt(k + 1);
+            if (!falling) {
+                const double next = PositionAt(k + 1);
+                if (next > here) {
+                    stretches.push_back({k, k + 1, true, run.section, here, next});
+                    ++k;
+                    continue;
+                }
+            }
+            const Crossing crossing = NextAbove(k, here);
+            AddBridge(stretches, k, here, crossing, run.section);
+            k = crossing.frame;
+            if (k >= kFrameLimit) {
+                stretches.push_back({k, kInt64Max, false, runs_.back().section, 0.0, 0.0});
+                break;
+            }
+        }
+        return stretches;
+    }
+
+private:
+    struct Crossing {
+        std::int64_t frame;
+        double position;
+    };
+
+    // The bridge from frame k (position `here`) to the crossing frame j. Up
+    // to j - 1 the picture shows round(here), so a straight line that would
+    // pass round(here) + 0.5 before j, leading the picture by more than half
+    // a frame, is bent: it runs to round(here) + 0.5 at j - 1 and from there
+    // to the crossing. Where no later frame passes (only far beyond any real
+    // ramp) the sound holds rather than step back.
+    static void AddBridge(std::vector<Stretch>& stretches, std::int64_t k, double here, const Crossing& crossing,
+                          Section section) {
+        const std::int64_t j = crossing.frame;
+        const double target = std::max(here, crossing.position);
+        const double frames = DifferenceAsDouble(j, k);
+        const double beforeCrossing = here + (target - here) * (frames - 1.0) / frames;
+        const double halfFrameAhead = std::round(here) + 0.5;
+        if (j - 1 > k && beforeCrossing > halfFrameAhead) {
+            const double bend = std::max(here, halfFrameAhead);
+            stretches.push_back({k, j - 1, true, section, here, bend});
+            stretches.push_back({j - 1, j, true, section, bend, target});
+            return;
+        }
+        stretches.push_back({k, j, true, section, here, target});
+    }
+
+    void BuildRuns() {
+        const std::int64_t start = t_.upStartOut;
+        std::vector<std::int64_t> cuts{start, std::int64_t{t_.upEndOut} + 1, std::int64_t{t_.fullStartOut},
+                                       std::int64_t{t_.fullEndOut} + 1, std::int64_t{t_.downEndOut} + 1};
+        cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [&](std::int64_t cut) { return cut < start; }),
+                   cuts.end());
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+        runs_.push_back(MakeRun(Section::Before, kInt64Min, start - 1));
+        for (std::size_t i = 0; i < cuts.size(); ++i) {
+            const std::int64_t last = i + 1 < cuts.size() ? cuts[i + 1] - 1 : kInt64Max;
+            const Section section = SectionOf(t_, cuts[i]);
+            if (runs_.back().section == section) {
+                runs_.back() = MakeRun(section, runs_.back().first, last);
+            } else {
+                runs_.push_back(MakeRun(section, cuts[i], last));
+            }
+        }
+    }
+
+    Run MakeRun(Section section, std::int64_t first, std::int64_t last) const {
+        Run run{section, first, last, FormulaOf(core_, section), Shape::Rising, 0};
+        const Polynomial& f = run.formula;
+        if (first == last) return run;  // no frame interval inside it
+        if (f.c == 0.0) {
+            if (!(f.b > 0.0)) run.shape = Shape::Falling;
+            return run;
+        }
+        // Curved runs are ramps, which have both ends.
+        const double firstSlope = f.SlopeAt(first);
+        const double lastSlope = f.SlopeAt(last);
+        if (firstSlope >= 0.0 && lastSlope >= 0.0) return run;
+        if (f.c > 0.0 && firstSlope < 0.0 && lastSlope >= 0.0) {
+            // The slope rises through zero at the vertex: frames up to it fall.
+            const double vertex = static_cast<double>(f.origin) - f.b / (2.0 * f.c);
+            const double lastFalling = std::floor(vertex);
+            run.lastFalling = lastFalling < static_cast<double>(first)  ? first
+                              : lastFalling >= static_cast<double>(last) ? last
+                                                                         : static_cast<std::int64_t>(lastFalling);
+            run.shape = run.lastFalling < last ? Shape::FallingThenRising : Shape::Falling;
+            return run;
+        }
+        run.shape = Shape::Falling;
+        return run;
+    }
+
+    std::size_t RunIndexOf(std::int64_t n) const {
+        for (std::size_t r = 0; r < runs_.size(); ++r) {
+            if (n <= runs_[r].last) return r;
+        }
+        return runs_.size() - 1;
+    }
+
+    // First frame in [low, high] above v, where the positions rise over
+    // those frames and the one at high lies above v.
+    std::int64_t FirstAbove(std::int64_t low, std::int64_t high, double v) const {
+        while (low < high) {
+            const std::int64_t middle = low + (high - low) / 2;
+            if (PositionAt(middle) > v) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        return low;
+    }
+
+    // The first frame after k whose position lies above v. Falling parts of
+    // runs can only be above v at the run's first frame: the frames after it
+    // lie lower still.
+    Crossing NextAbove(std::int64_t k, double v) const {
+        for (const Run& run : runs_) {
+            if (run.last <= k) continue;
+            const std::int64_t entry = std::max(run.first, k + 1);
+            std::int64_t from = entry;
+            if (run.shape != Shape::Rising) {
+                if (entry == run.first && PositionAt(entry) > v) return {entry, PositionAt(entry)};
+                if (run.shape == Shape::Falling) continue;
+                from = std::max(entry, run.lastFalling + 1);
+                if (from > run.last) continue;
+            }
+            if (run.last == kInt64Max) return Gallop(from, v);
+            if (!(PositionAt(run.last) > v)) continue;
+            const std::int64_t frame = FirstAbove(from, run.last, v);
+            return {frame, PositionAt(frame)};
+        }
+        return {kFrameLimit, PositionAt(kFrameLimit)};
+    }
+
+    // The open section after the ramp: steps doubling from `from` until one
+    // lands above v, then the first frame above it between the last two.
+    Crossing Gallop(std::int64_t from, double v) const {
+        if (PositionAt(from) > v) return {from, PositionAt(from)};
+        std::int64_t low = from;
+        std::int64_t step = 1;
+        for (;;) {
+            const std::int64_t high = kFrameLimit - low > step ? low + step : kFrameLimit;
+            if (PositionAt(high) > v) {
+                const std::int64_t frame = FirstAbove(low + 1, high, v);
+                return {frame, PositionAt(frame)};
+            }
+            if (high >= kFrameLimit) return {kFrameLimit, PositionAt(kFrameLimit)};
+            low = high;
+            step = step > kFrameLimit / 2 ? kFrameLimit : step * 2;
+        }
+    }
+
+    const VelocitorCore& core_;
+    const RampTimeline<std::int32_t>& t_;
+    std::vector<Run> runs_;
+};
+
+}  // namespace
+
+std::vector<Stretch> SweepFrameLine(const VelocitorCore& core) { return FrameLine(core).Sweep(); }
+
+}  // namespace velocitor::detail

@@ -1,0 +1,121 @@
+// The picture's curve in output frames, as the picture curve and the synced
+// audio both build it (velocitor/picture_curve.h, velocitor/synced_audio.h).
+//
+// The frame line is cut into runs of one section each (in the frame lookup's
+// order of tests), each run's formula is classified as rising throughout,
+// falling up to a vertex and rising after it, or falling, and a sweep walks
+// from the last frame before the ramp into the section after it, choosing
+// for each stretch of frames the section's formula, a straight line to the
+// next frame, or a bridge to the first later frame that passes the current
+// one.
+#ifndef VELOCITOR_FRAME_LINE_H
+#define VELOCITOR_FRAME_LINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "integer_arithmetic.h"
+#include "velocitor/core.h"
+#include "velocitor/picture_curve.h"
+
+namespace velocitor::detail {
+
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+// The furthest frame the sweep goes: beyond any bridge out of a real ramp,
+// and near enough to zero that k + 1 and frame differences never overflow.
+constexpr std::int64_t kFrameLimit = std::int64_t{1} << 62;
+
+using Section = PictureSection;
+
+// True for a ramp computed by VelocitorCore's ten-argument constructor:
+// multipliers finite and greater than 0, averages finite.
+bool IsComputedRamp(const VelocitorCore& core);
+
+// The frame lookup's section of output frame n, tested in its order, for
+// any 64-bit n.
+Section SectionOf(const RampTimeline<std::int32_t>& t, std::int64_t n);
+
+// The exact number of steps from `start` to x: formed in 64 bits and then
+// converted for a whole frame, subtracted in double for a fractional one.
+inline double StepsFrom(std::int64_t start, std::int64_t x) { return DifferenceAsDouble(x, start); }
+inline double StepsFrom(std::int64_t start, double x) { return x - static_cast<double>(start); }
+// The same for the steps back from `end` to x.
+inline double StepsBackFrom(std::int64_t end, std::int64_t x) { return DifferenceAsDouble(end, x); }
+inline double StepsBackFrom(std::int64_t end, double x) { return static_cast<double>(end) - x; }
+
+// GetCurrentMultiplier at a position given by its steps from rangeStart.
+inline double MultiplierAfter(double steps, std::int64_t rangeStart, std::int64_t rangeEnd, double from, double to) {
+    if (from == to) return to;
+    if (steps < 0.0) return from;
+    const double range = DifferenceAsDouble(rangeEnd, rangeStart);
+    if (steps > range) return to;
+    if (rangeStart == rangeEnd) return from;
+    return (steps * (to - from)) / range + from;
+}
+
+// The frame lookup's source position of output position x in `section`
+// before its final rounding, in the lookup's own order of operations, with
+// the exact steps from each section start (x whole: the lookup's own value).
+template <typename X>
+double SectionPosition(const VelocitorCore& core, Section section, X x) {
+    const RampTimeline<std::int32_t>& t = core.frameTimeline;
+    const double S = core.startMultiplier;
+    const double F = core.fullMultiplier;
+    const double E = core.endMultiplier;
+    switch (section) {
+        case Section::Before:
+            return StepsFrom(0, x) * S;
+        case Section::After:
+            // The lookup's (n - 1) - downEndOut, which is exact either way.
+            return static_cast<double>(t.afterStartIn) + StepsFrom(std::int64_t{t.downEndOut} + 1, x) * E;
+        case Section::FullSpeed:
+            return static_cast<double>(t.fullStartIn) + StepsFrom(t.fullStartOut, x) * F;
+        case Section::RampUp: {
+            const double steps = StepsFrom(t.upStartOut, x);
+            const double factor = MultiplierAfter(steps, t.upStartOut, t.upEndOut, S, core.upAverageMultiplier);
+            return static_cast<double>(t.upStartIn) + steps * factor;
+        }
+        case Section::RampDown: {
+            // A one-frame ramp down is its anchor; its average speed has no meaning.
+            if (t.downStartOut == t.downEndOut) return static_cast<double>(t.downEndIn);
+            const double average = core.downFrameAverageMultiplier;
+            const double m = MultiplierAfter(StepsFrom(t.downStartOut, x), t.downStartOut, t.downEndOut, E, average);
+            return static_cast<double>(t.downEndIn) - StepsBackFrom(t.downEndOut, x) * (average + E - m);
+        }
+    }
+    return 0.0;
+}
+
+// Source frame a + b * t + c * t^2 at output frame x, t = x - origin: the
+// section's formula as a polynomial, for the synced audio's pieces.
+struct Polynomial {
+    double a = 0.0;
+    double b = 0.0;
+    double c = 0.0;
+    std::int64_t origin = 0;
+
+    double SlopeAt(std::int64_t x) const { return b + 2.0 * c * DifferenceAsDouble(x, origin); }
+};
+
+Polynomial FormulaOf(const VelocitorCore& core, Section section);
+
+// A stretch of the frame line, frames from <= x < to.
+struct Stretch {
+    std::int64_t from;  // kInt64Min: open toward the past
+    std::int64_t to;    // kInt64Max: open toward the future
+    bool line;          // straight line from fromPosition to toPosition; otherwise the section's formula
+    Section section;
+    double fromPosition;
+    double toPosition;
+};
+
+// The stretches of a computed ramp, in output order; they tile every
+// 64-bit frame.
+std::vector<Stretch> SweepFrameLine(const VelocitorCore& core);
+
+}  // namespace velocitor::detail
+
+#endif  // VELOCITOR_FRAME_LINE_H
