@@ -3,7 +3,7 @@
 #ifndef VELOCITOR_C_CALL_ARGUMENTS_H
 #define VELOCITOR_C_CALL_ARGUMENTS_H
 
-#include <avisynth_c.h>
+#include "avisynth_c_prepared.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -26,6 +26,8 @@ HostFunctions ResolveAll() {
     Resolve(library, host.save_string, "avs_save_string", required);
     Resolve(library, host.set_var, "avs_set_var", required);
     Resolve(library, host.check_version, "avs_check_version", required);
+    Resolve(library, host.release_video_frame, "avs_release_video_frame", required);
+    Resolve(library, host.get_error, "avs_get_error", nullptr);
 
     Resolve(library, host.make_property_writable, "avs_make_property_writable", nullptr);
     Resolve(library, host.get_frame_props_rw, "avs_get_frame_props_rw", nullptr);

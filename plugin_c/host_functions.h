@@ -4,7 +4,7 @@
 #ifndef VELOCITOR_C_HOST_FUNCTIONS_H
 #define VELOCITOR_C_HOST_FUNCTIONS_H
 
-#include <avisynth_c.h>
+#include "avisynth_c_prepared.h"
 
 namespace velocitor_c {
 
@@ -21,6 +21,11 @@ struct HostFunctions {
     avs_save_string_func save_string = nullptr;
     avs_set_var_func set_var = nullptr;
     avs_check_version_func check_version = nullptr;
+    avs_release_video_frame_func release_video_frame = nullptr;
+
+    // The reason for the environment's last failure: only read for a
+    // message, so a host without it still runs the plugin.
+    avs_get_error_func get_error = nullptr;
 
     // Frame properties, interface 8 and 9: null in an older host.
     avs_make_property_writable_func make_property_writable = nullptr;

@@ -1,6 +1,6 @@
 // The library's entry points on the host's C interface: register the
 // `Velocitor` script function and turn a script call into the filter.
-#include <avisynth_c.h>
+#include "avisynth_c_prepared.h"
 
 #include <exception>
 #include <stdexcept>

@@ -78,17 +78,27 @@ void PublishVariable(AVS_FilterInfo* fi, const FilterState& state, int sourceFra
 }
 
 // The child's frame may be shared with its cache: writable properties give
-// this handle its own property set, without copying the pixels.
-void SetFrameProperties(AVS_FilterInfo* fi, AVS_VideoFrame** frame, int sourceFrame, double multiplier,
+// this handle its own property set, without copying the pixels. False, with
+// nothing written, when the host could not give it one: the properties
+// would land on the shared frame.
+bool SetFrameProperties(AVS_FilterInfo* fi, AVS_VideoFrame** frame, int sourceFrame, double multiplier,
                         const std::string& section) noexcept {
     const HostFunctions& host = Host();
-    host.make_property_writable(fi->env, frame);
+    if (host.make_property_writable(fi->env, frame) < 0) return false;
     AVS_Map* properties = host.get_frame_props_rw(fi->env, *frame);
-    if (!properties) return;
+    if (!properties) return true;
     host.prop_set_int(fi->env, properties, velocitor::kSourceFrameProperty, sourceFrame, AVS_PROPAPPENDMODE_REPLACE);
     host.prop_set_float(fi->env, properties, velocitor::kMultiplierProperty, multiplier, AVS_PROPAPPENDMODE_REPLACE);
     host.prop_set_data(fi->env, properties, velocitor::kSectionProperty, section.c_str(),
                        static_cast<int>(section.size()), AVS_PROPAPPENDMODE_REPLACE);
+    return true;
+}
+
+void FailWithoutWritableProperties(AVS_FilterInfo* fi, int n) {
+    const char* reason = Host().get_error ? Host().get_error(fi->env) : nullptr;
+    const std::string message = "Velocitor: the host could not give frame " + std::to_string(n) +
+                                " properties of its own: " + (reason ? reason : "it gave no reason");
+    Fail(fi, message.c_str());
 }
 
 AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
@@ -103,8 +113,13 @@ AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
             FailWithChildError(fi, "Velocitor: the source clip gave no frame");
             return nullptr;
         }
-        // Nothing below throws: the frame's reference cannot leak.
-        if (state.hostHasFrameProperties) SetFrameProperties(fi, &frame, sourceFrame, multiplier, section);
+        // Nothing here throws while the frame's reference is held: it
+        // cannot leak.
+        if (state.hostHasFrameProperties && !SetFrameProperties(fi, &frame, sourceFrame, multiplier, section)) {
+            Host().release_video_frame(frame);
+            FailWithoutWritableProperties(fi, n);
+            return nullptr;
+        }
         return frame;
     } catch (...) {
         FailWithCurrentException(fi);

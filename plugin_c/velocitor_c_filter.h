@@ -4,7 +4,7 @@
 #ifndef VELOCITOR_C_FILTER_H
 #define VELOCITOR_C_FILTER_H
 
-#include <avisynth_c.h>
+#include "avisynth_c_prepared.h"
 
 #include "velocitor/frontend/arguments.h"
 

@@ -19,7 +19,9 @@
  *  - AVSC_NO_DECLSPEC: every AVSC_API(type, name) declaration becomes a
  *    function-pointer type `name_func` instead, for a plugin that looks the
  *    host's functions up at run time; header-inline functions that would call
- *    the host are left out;
+ *    the host are left out; on Windows the header adds a loader of the host
+ *    library (AVS_Library, below), which asks its includer for <windows.h>
+ *    and <stdlib.h> first unless EXTERNAL_AVS_C_API_LOADER is defined;
  *  - BUILDING_AVSCORE: the host library itself, which defines and exports
  *    the functions.
  *
@@ -403,6 +405,97 @@ AVSC_API(int, avs_make_property_writable)(AVS_ScriptEnvironment*, AVS_VideoFrame
 /* A host of its own, for a program that drives the interface directly. */
 AVSC_API(AVS_ScriptEnvironment*, avs_create_script_environment)(int version);
 AVSC_API(void, avs_delete_script_environment)(AVS_ScriptEnvironment*);
+
+/* ---- The loader (Windows, AVSC_NO_DECLSPEC) ------------------------------
+ *
+ * For a program that loads the host library itself: every function above as
+ * a pointer, looked up in AviSynth.dll. The header declares none of the
+ * Windows and C library names it uses: an includer declares HMODULE,
+ * LoadLibraryA, GetProcAddress, FreeLibrary (<windows.h>), malloc and free
+ * (<stdlib.h>) first, or defines EXTERNAL_AVS_C_API_LOADER to leave the
+ * loader out. */
+#if defined(AVSC_NO_DECLSPEC) && defined(_WIN32) && !defined(EXTERNAL_AVS_C_API_LOADER)
+
+/* Every function declared above, in declaration order. */
+#  define AVSC_LIBRARY_FUNCTIONS(X) \
+    X(avs_check_version) \
+    X(avs_get_error) \
+    X(avs_add_function) \
+    X(avs_function_exists) \
+    X(avs_invoke) \
+    X(avs_save_string) \
+    X(avs_set_var) \
+    X(avs_set_global_var) \
+    X(avs_get_var) \
+    X(avs_copy_value) \
+    X(avs_release_value) \
+    X(avs_take_clip) \
+    X(avs_set_to_clip) \
+    X(avs_copy_clip) \
+    X(avs_release_clip) \
+    X(avs_clip_get_error) \
+    X(avs_get_version) \
+    X(avs_get_video_info) \
+    X(avs_get_frame) \
+    X(avs_get_parity) \
+    X(avs_get_audio) \
+    X(avs_set_cache_hints) \
+    X(avs_new_c_filter) \
+    X(avs_copy_video_frame) \
+    X(avs_release_video_frame) \
+    X(avs_get_frame_props_ro) \
+    X(avs_get_frame_props_rw) \
+    X(avs_prop_num_keys) \
+    X(avs_prop_get_type) \
+    X(avs_prop_get_int) \
+    X(avs_prop_get_float) \
+    X(avs_prop_get_data) \
+    X(avs_prop_set_int) \
+    X(avs_prop_set_float) \
+    X(avs_prop_set_data) \
+    X(avs_make_property_writable) \
+    X(avs_create_script_environment) \
+    X(avs_delete_script_environment)
+
+typedef struct AVS_Library AVS_Library;
+struct AVS_Library {
+    HMODULE handle;
+#  define AVSC_LIBRARY_MEMBER(name) name##_func name;
+    AVSC_LIBRARY_FUNCTIONS(AVSC_LIBRARY_MEMBER)
+#  undef AVSC_LIBRARY_MEMBER
+};
+
+/* Null when the library cannot be loaded or lacks any of the functions. */
+AVSC_INLINE AVS_Library* avs_load_library(void) {
+    AVS_Library* library = (AVS_Library*)malloc(sizeof(AVS_Library));
+    if (library == NULL) return NULL;
+    library->handle = LoadLibraryA("AviSynth");
+    if (library->handle == NULL) {
+        free(library);
+        return NULL;
+    }
+    /* Through void (*)(void), the one function type any other converts to
+     * without a warning. */
+#  define AVSC_LIBRARY_LOOKUP(name) \
+    library->name = (name##_func)(void (*)(void))GetProcAddress(library->handle, #name); \
+    if (library->name == NULL) { \
+        FreeLibrary(library->handle); \
+        free(library); \
+        return NULL; \
+    }
+    AVSC_LIBRARY_FUNCTIONS(AVSC_LIBRARY_LOOKUP)
+#  undef AVSC_LIBRARY_LOOKUP
+    return library;
+}
+
+AVSC_INLINE void avs_free_library(AVS_Library* library) {
+    if (library == NULL) return;
+    FreeLibrary(library->handle);
+    free(library);
+}
+
+#  undef AVSC_LIBRARY_FUNCTIONS
+#endif
 
 #ifndef AVSC_NO_DECLSPEC
 /* These call the host. */

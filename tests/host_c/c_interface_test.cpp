@@ -206,4 +206,38 @@ TEST_F(CInterface, PropertyWritableFramesShareTheirPixels) {
     avs_release_clip(clip);
 }
 
+// The host's failure, whether its own (a host of interface 8 has no
+// MakePropertyWritable) or one a test asks for, is -1 with the reason in
+// avs_get_error, and the caller keeps the frame it had.
+TEST_F(CInterface, AFailedPropertyWritableIsMinusOneWithTheReason) {
+    const PClip cached = minihost::Cache(minihost::MakeSourceClip(minihost::SourceClipOptions{}));
+    const AVSValue held(cached);
+    AVS_Value value;
+    std::memcpy(static_cast<void*>(&value), static_cast<const void*>(&held), sizeof value);
+    AVS_Clip* clip = avs_take_clip(value, cenv_);
+    struct Failure {
+        const char* what;
+        int interfaceVersion;
+        const char* injected;
+        std::string reason;
+    };
+    const std::vector<Failure> failures = {
+        {"older host", 8, nullptr,
+         "MakePropertyWritable: frame properties need interface version 9, this host has version 8"},
+        {"asked for", env_.InterfaceVersion(), "no memory for the new frame", "no memory for the new frame"},
+    };
+    for (const Failure& failure : failures) {
+        env_.SetInterfaceVersion(failure.interfaceVersion);
+        if (failure.injected) minihost::FailMakePropertyWritable(env_, failure.injected);
+        AVS_VideoFrame* frame = avs_get_frame(clip, 5);
+        AVS_VideoFrame* const before = frame;
+        EXPECT_EQ(avs_make_property_writable(cenv_, &frame), -1) << failure.what;
+        EXPECT_EQ(frame, before) << failure.what;
+        const char* error = avs_get_error(cenv_);
+        EXPECT_EQ(std::string(error ? error : "(none)"), failure.reason) << failure.what;
+        avs_release_video_frame(frame);
+    }
+    avs_release_clip(clip);
+}
+
 }  // namespace

@@ -30,6 +30,8 @@
 
 #include <avisynth_c.h>
 
+#include <string>
+
 #include "velocitor/minimal_host.h"
 
 namespace minihost {
@@ -37,6 +39,12 @@ namespace minihost {
 // A C environment over `env`, which keeps it: for calling the C interface
 // directly the way a C plugin loaded into `env` does.
 AVS_ScriptEnvironment* CEnvironment(Environment& env);
+
+// From now on avs_make_property_writable fails in every C environment over
+// `env`, as the real host's does when it cannot make the new frame: it
+// returns -1, leaves the frame as it was and makes `message` the
+// environment's error (avs_get_error).
+void FailMakePropertyWritable(Environment& env, const std::string& message);
 
 }  // namespace minihost
 

@@ -2,11 +2,51 @@
 // so they are recorded and refused below their interface version alike.
 #include "c_objects.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "velocitor/minimal_host_c.h"
+
 using namespace minihost;
 using c_interface::FrameOf;
 using c_interface::Guarded;
 
 namespace {
+
+// The failures FailMakePropertyWritable asked for, by environment: the
+// message, saved in that environment. Never destroyed, so that an
+// environment outliving the program's statics can still forget its own.
+struct PropertyWritableFailures {
+    std::mutex mutex;
+    std::map<const Environment*, const char*> messages;
+};
+
+PropertyWritableFailures& Failures() {
+    static auto* failures = new PropertyWritableFailures;
+    return *failures;
+}
+
+const char* PropertyWritableFailure(const Environment& env) {
+    PropertyWritableFailures& failures = Failures();
+    std::lock_guard<std::mutex> lock(failures.mutex);
+    const auto found = failures.messages.find(&env);
+    return found == failures.messages.end() ? nullptr : found->second;
+}
+
+// Kept alive by the environment: a later environment at the same address
+// starts without its failure.
+struct ForgetPropertyWritableFailure {
+    explicit ForgetPropertyWritableFailure(const Environment& env) : env(&env) {}
+    ForgetPropertyWritableFailure(const ForgetPropertyWritableFailure&) = delete;
+    ForgetPropertyWritableFailure& operator=(const ForgetPropertyWritableFailure&) = delete;
+    const Environment* env;
+    ~ForgetPropertyWritableFailure() {
+        PropertyWritableFailures& failures = Failures();
+        std::lock_guard<std::mutex> lock(failures.mutex);
+        failures.messages.erase(env);
+    }
+};
 
 // A handle to the frame for one call into the C++ environment.
 PVideoFrame Handle(const AVS_VideoFrame* frame) { return PVideoFrame(const_cast<VideoFrame*>(FrameOf(frame))); }
@@ -16,8 +56,25 @@ AVSMap* MapOf(AVS_Map* map) { return reinterpret_cast<AVSMap*>(map); }
 
 }  // namespace
 
+void minihost::FailMakePropertyWritable(Environment& env, const std::string& message) {
+    const char* saved = env.SaveString(message.c_str());
+    bool first;
+    {
+        PropertyWritableFailures& failures = Failures();
+        std::lock_guard<std::mutex> lock(failures.mutex);
+        first = failures.messages.insert_or_assign(&env, saved).second;
+    }
+    if (first) env.KeepAlive(std::make_shared<ForgetPropertyWritableFailure>(env));
+}
+
+// -1 on failure, as the real host's, which catches the exception and sets
+// the environment's error.
 int AVSC_CC avs_make_property_writable(AVS_ScriptEnvironment* env, AVS_VideoFrame** frame) {
-    return Guarded(*env->env, env->error, 0, [&] {
+    if (const char* failure = PropertyWritableFailure(*env->env)) {
+        env->error.store(failure);
+        return -1;
+    }
+    return Guarded(*env->env, env->error, -1, [&] {
         // The handle takes over the caller's reference, so that a frame the
         // caller alone holds counts as unshared; the caller gets the
         // reference back to whichever frame the handle ends up showing.
