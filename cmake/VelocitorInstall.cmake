@@ -14,3 +14,31 @@ function(velocitor_install_requires_built target component)
     endif()"
     COMPONENT ${component})
 endfunction()
+
+# velocitor_package_license_note(<component> <file>): adds the paragraphs of
+# <file> to the copyright file of the Debian package made from <component>
+# (cmake/VelocitorDebianPackages.cmake), after the project's own paragraph
+# (Files: *, License: Expat, whose text the file ends with). <file> is in
+# Debian's machine-readable copyright format: a "Files:" paragraph for the
+# installed files whose license differs or that carry code of another
+# project (later paragraphs win for the files they name), and a stand-alone
+# "License:" paragraph with the text of each other license they name, e.g.
+# for a program linked with a GPL library:
+#
+#   Files: usr/bin/velocitor-retime
+#   Copyright: The Velocitor developers
+#    <the library's holders>
+#   License: GPL-2+
+#   Comment: linked with <the library>, which is GPL-2+
+#
+#   License: GPL-2+
+#    <the notice; the full text is in /usr/share/common-licenses/GPL-2>
+#
+# Call it where the component's target is configured, so that the note
+# follows the build's options. tools/compiled-in-libraries.copyright is one.
+function(velocitor_package_license_note component file)
+  if(NOT IS_ABSOLUTE "${file}")
+    set(file "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VELOCITOR_PACKAGE_LICENSE_NOTES_${component} "${file}")
+endfunction()
