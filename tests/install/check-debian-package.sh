@@ -2,15 +2,17 @@
 # The Debian packages: made with `cpack -G DEB` from a build configured for
 # another prefix (/usr/local), one package per install component, each under
 # the name a Debian user looks for, holding only its own files where a /usr
-# system expects them (the plugin where a host installed under /usr
-# autoloads, /usr/lib/<multiarch>/avisynth) and its copyright file, with the
+# system expects them (the plugins where hosts installed under /usr
+# autoload, /usr/lib/<multiarch>/avisynth and, with the VapourSynth plugin,
+# /usr/lib/<multiarch>/vapoursynth) and its copyright file, with the
 # dependencies found by dpkg-shlibdeps and, between the packages, the exact
 # version: apt accepts the set, and refuses the development files without
 # the library. Unpacked with dpkg into a scratch root: no file is in two
 # packages, no test build of a plugin is in any, the tools run, and an
 # outside program builds against the library and development packages
 # alone through find_package, and pkg-config finds their files. A build
-# without an SDK makes every package but the plugin's, and says why.
+# without an AviSynth+ SDK makes every package but the AviSynth+ plugin's,
+# and says why.
 #
 # usage: check-debian-package.sh <source dir> <scratch dir> <stand-in include folder> <tools ON|OFF>
 #          <installed tools, comma-separated, - for none> <consumer source dir>
@@ -40,9 +42,10 @@ library=libvelocitor-core1
 # package_of <component>: the package a component becomes, and what it holds
 # besides its copyright file (in files_of_<component>).
 declare -A package_of=(
-  [plugin]=avisynth-plugin-velocitor [library]=$library [development]=libvelocitor-core-dev
-  [tools]=velocitor-tools)
+  [plugin]=avisynth-plugin-velocitor [vapoursynth]=vapoursynth-plugin-velocitor [library]=$library
+  [development]=libvelocitor-core-dev [tools]=velocitor-tools)
 files_of_plugin=("$libdir/avisynth/libvelocitor.so")
+files_of_vapoursynth=("$libdir/vapoursynth/libvelocitor_vs.so")
 files_of_library=("$libdir/libvelocitor_core.so.1.0.0" "$libdir/libvelocitor_core.so.1")
 mapfile -t files_of_development < <(public_headers usr/include/)
 files_of_development+=(
@@ -187,9 +190,14 @@ else
   (cd "$nb" && CMAKE_BUILD_PARALLEL_LEVEL=${VELOCITOR_CHECK_JOBS:-4} cpack -G DEB >"$scratch/cpack-without-sdk.out" 2>&1) ||
     { cat "$scratch/cpack-without-sdk.out"; exit 1; }
   expect_words "$scratch/cpack-without-sdk.out" "no AviSynth+ plugin package is made" "cpack without an SDK"
+  expected_debs=()
+  for component in ${components//,/ }; do
+    [[ $component == plugin || $component == tools || -z ${package_of[$component]:-} ]] ||
+      expected_debs+=("${package_of[$component]}_${version}_$arch.deb")
+  done
   made=$(cd "$nb" && find . -maxdepth 1 -name '*.deb' | sed 's|^\./||' | LC_ALL=C sort)
-  [[ $made == "$(printf '%s\n' "libvelocitor-core-dev_${version}_$arch.deb" "${library}_${version}_$arch.deb")" ]] ||
-    fail "packages made without an SDK:"$'\n'"$made"
+  [[ $made == "$(printf '%s\n' "${expected_debs[@]}" | LC_ALL=C sort)" ]] ||
+    fail "packages made without an SDK:"$'\n'"$made"$'\n'"expected:"$'\n'"$(printf '%s\n' "${expected_debs[@]}")"
   for deb in "$nb"/*.deb; do
     plugins=$(dpkg-deb -c "$deb" | grep -E 'avisynth|\.standin|libvelocitor_c\.so|libvelocitor\.so' || true)
     [[ -z $plugins ]] || fail "$(basename "$deb") holds a plugin without an SDK:"$'\n'"$plugins"
