@@ -23,7 +23,21 @@ Section SectionOf(const RampTimeline<std::int32_t>& t, std::int64_t n) {
     return Section::RampDown;
 }
 
-Polynomial FormulaOf(const VelocitorCore& core, Section section) {
+LineRamps RampsOf(const VelocitorCore& core) {
+    return {ChainPiece{core, 0, 0, core.outputFrameCount - 1}};
+}
+
+std::int64_t FirstFrameOf(const LineRamps& ramps, std::size_t i) {
+    return i == 0 ? kInt64Min : ramps[i].outputStart;
+}
+
+std::int64_t LastFrameOf(const LineRamps& ramps, std::size_t i) {
+    return i + 1 == ramps.size() ? kInt64Max : ramps[i].outputEnd;
+}
+
+namespace {
+
+Polynomial OwnFormulaOf(const VelocitorCore& core, Section section) {
     const RampTimeline<std::int32_t>& t = core.frameTimeline;
     const double S = core.startMultiplier;
     const double E = core.endMultiplier;
@@ -51,6 +65,15 @@ Polynomial FormulaOf(const VelocitorCore& core, Section section) {
     return {};
 }
 
+}  // namespace
+
+Polynomial FormulaOf(const ChainPiece& ramp, Section section) {
+    Polynomial formula = OwnFormulaOf(ramp.core, section);
+    if (ramp.inputStart != 0) formula.a += static_cast<double>(ramp.inputStart);
+    formula.origin += ramp.outputStart;
+    return formula;
+}
+
 namespace {
 
 enum class Shape {
@@ -61,8 +84,9 @@ enum class Shape {
 
 struct Run {
     Section section;
-    std::int64_t first;  // kInt64Min: the section before the ramp, open toward the past
-    std::int64_t last;   // kInt64Max: the section after it, open toward the future
+    std::size_t ramp;
+    std::int64_t first;  // kInt64Min: the section before the first ramp, open toward the past
+    std::int64_t last;   // kInt64Max: the section after the last, open toward the future
     Polynomial formula;
     Shape shape;
     std::int64_t lastFalling;  // FallingThenRising: the frames first .. lastFalling fall
@@ -77,21 +101,27 @@ struct Run {
 
 class FrameLine {
 public:
-    explicit FrameLine(const VelocitorCore& core) : core_(core), t_(core.frameTimeline) { BuildRuns(); }
+    explicit FrameLine(const LineRamps& ramps) : ramps_(ramps) {
+        for (std::size_t i = 0; i < ramps.size(); ++i) AddRuns(i);
+    }
 
     // P(n): the frame lookup's source position of output frame n before its
-    // final rounding.
-    double PositionAt(std::int64_t n) const { return SectionPosition(core_, SectionOf(t_, n), n); }
+    // final rounding, in the ramp holding n.
+    double PositionAt(std::int64_t n) const {
+        const std::size_t i = RampIndexOf(n);
+        const ChainPiece& ramp = ramps_[i];
+        return RampPosition(ramp, SectionOf(ramp.core.frameTimeline, LocalPosition(n, ramp.outputStart)), n);
+    }
 
     std::vector<Stretch> Sweep() const {
         std::vector<Stretch> stretches;
         std::int64_t k = runs_.front().last;
-        stretches.push_back({kInt64Min, k, false, runs_.front().section, 0.0, 0.0});
+        stretches.push_back({kInt64Min, k, false, runs_.front().section, runs_.front().ramp, 0.0, 0.0});
         for (;;) {
             const std::size_t r = RunIndexOf(k);
             const Run& run = runs_[r];
             if (run.HasFormula() && run.FormulaFirst() <= k && k < run.last) {
-                stretches.push_back({k, run.last, false, run.section, 0.0, 0.0});
+                stretches.push_back({k, run.last, false, run.section, run.ramp, 0.0, 0.0});
                 if (run.last == kInt64Max) break;
                 k = run.last;
                 continue;
@@ -102,16 +132,16 @@ public:
             if (!falling) {
                 const double next = PositionAt(k + 1);
                 if (next > here) {
-                    stretches.push_back({k, k + 1, true, run.section, here, next});
+                    stretches.push_back({k, k + 1, true, run.section, run.ramp, here, next});
                     ++k;
                     continue;
                 }
             }
             const Crossing crossing = NextAbove(k, here);
-            AddBridge(stretches, k, here, crossing, run.section);
+            AddBridge(stretches, k, here, crossing, run);
             k = crossing.frame;
             if (k >= kFrameLimit) {
-                stretches.push_back({k, kInt64Max, false, runs_.back().section, 0.0, 0.0});
+                stretches.push_back({k, kInt64Max, false, runs_.back().section, runs_.back().ramp, 0.0, 0.0});
                 break;
             }
         }
@@ -131,7 +161,7 @@ private:
     // to the crossing. Where no later frame passes (only far beyond any real
     // ramp) the sound holds rather than step back.
     static void AddBridge(std::vector<Stretch>& stretches, std::int64_t k, double here, const Crossing& crossing,
-                          Section section) {
+                          const Run& run) {
         const std::int64_t j = crossing.frame;
         const double target = std::max(here, crossing.position);
         const double frames = DifferenceAsDouble(j, k);
@@ -139,36 +169,57 @@ private:
         const double halfFrameAhead = std::round(here) + 0.5;
         if (j - 1 > k && beforeCrossing > halfFrameAhead) {
             const double bend = std::max(here, halfFrameAhead);
-            stretches.push_back({k, j - 1, true, section, here, bend});
-            stretches.push_back({j - 1, j, true, section, bend, target});
+            stretches.push_back({k, j - 1, true, run.section, run.ramp, here, bend});
+            stretches.push_back({j - 1, j, true, run.section, run.ramp, bend, target});
             return;
         }
-        stretches.push_back({k, j, true, section, here, target});
+        stretches.push_back({k, j, true, run.section, run.ramp, here, target});
     }
 
-    void BuildRuns() {
-        const std::int64_t start = t_.upStartOut;
-        std::vector<std::int64_t> cuts{start, std::int64_t{t_.upEndOut} + 1, std::int64_t{t_.fullStartOut},
-                                       std::int64_t{t_.fullEndOut} + 1, std::int64_t{t_.downEndOut} + 1};
+    // Ramp i's runs: its own sections, cut where the lookup's tests change
+    // their answer and neighbours of the same section joined, kept to the
+    // ramp's frames of the line and shifted there.
+    void AddRuns(std::size_t i) {
+        const ChainPiece& ramp = ramps_[i];
+        const RampTimeline<std::int32_t>& t = ramp.core.frameTimeline;
+        const std::int64_t start = t.upStartOut;
+        std::vector<std::int64_t> cuts{start, std::int64_t{t.upEndOut} + 1, std::int64_t{t.fullStartOut},
+                                       std::int64_t{t.fullEndOut} + 1, std::int64_t{t.downEndOut} + 1};
         cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [&](std::int64_t cut) { return cut < start; }),
                    cuts.end());
         std::sort(cuts.begin(), cuts.end());
         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
 
-        runs_.push_back(MakeRun(Section::Before, kInt64Min, start - 1));
-        for (std::size_t i = 0; i < cuts.size(); ++i) {
-            const std::int64_t last = i + 1 < cuts.size() ? cuts[i + 1] - 1 : kInt64Max;
-            const Section section = SectionOf(t_, cuts[i]);
-            if (runs_.back().section == section) {
-                runs_.back() = MakeRun(section, runs_.back().first, last);
+        struct Own {
+            Section section;
+            std::int64_t first;
+            std::int64_t last;
+        };
+        std::vector<Own> sections{{Section::Before, kInt64Min, start - 1}};
+        for (std::size_t c = 0; c < cuts.size(); ++c) {
+            const std::int64_t last = c + 1 < cuts.size() ? cuts[c + 1] - 1 : kInt64Max;
+            const Section section = SectionOf(t, cuts[c]);
+            if (sections.back().section == section) {
+                sections.back().last = last;
             } else {
-                runs_.push_back(MakeRun(section, cuts[i], last));
+                sections.push_back({section, cuts[c], last});
             }
+        }
+
+        const std::int64_t lineFirst = FirstFrameOf(ramps_, i);
+        const std::int64_t lineLast = LastFrameOf(ramps_, i);
+        const auto toLine = [&](std::int64_t own) {
+            return own == kInt64Min || own == kInt64Max ? own : own + ramp.outputStart;
+        };
+        for (const Own& own : sections) {
+            const std::int64_t first = std::max(toLine(own.first), lineFirst);
+            const std::int64_t last = std::min(toLine(own.last), lineLast);
+            if (first <= last) runs_.push_back(MakeRun(i, own.section, first, last));
         }
     }
 
-    Run MakeRun(Section section, std::int64_t first, std::int64_t last) const {
-        Run run{section, first, last, FormulaOf(core_, section), Shape::Rising, 0};
+    Run MakeRun(std::size_t ramp, Section section, std::int64_t first, std::int64_t last) const {
+        Run run{section, ramp, first, last, FormulaOf(ramps_[ramp], section), Shape::Rising, 0};
         const Polynomial& f = run.formula;
         if (first == last) return run;  // no frame interval inside it
         if (f.c == 0.0) {
@@ -193,11 +244,28 @@ private:
         return run;
     }
 
-    std::size_t RunIndexOf(std::int64_t n) const {
-        for (std::size_t r = 0; r < runs_.size(); ++r) {
-            if (n <= runs_[r].last) return r;
+    // The ramp holding line frame n: the last one starting at or before it,
+    // the first for any n before the second.
+    std::size_t RampIndexOf(std::int64_t n) const {
+        std::size_t low = 1;
+        std::size_t high = ramps_.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (n < ramps_[middle].outputStart) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
         }
-        return runs_.size() - 1;
+        return low - 1;
+    }
+
+    // The runs tile every frame in order: the first whose last frame is at
+    // or after n (a chain has several runs per ramp).
+    std::size_t RunIndexOf(std::int64_t n) const {
+        const auto found = std::lower_bound(runs_.begin(), runs_.end(), n,
+                                            [](const Run& run, std::int64_t value) { return run.last < value; });
+        return found == runs_.end() ? runs_.size() - 1 : static_cast<std::size_t>(found - runs_.begin());
     }
 
     // First frame in [low, high] above v, where the positions rise over
@@ -254,13 +322,12 @@ private:
         }
     }
 
-    const VelocitorCore& core_;
-    const RampTimeline<std::int32_t>& t_;
+    const LineRamps& ramps_;
     std::vector<Run> runs_;
 };
 
 }  // namespace
 
-std::vector<Stretch> SweepFrameLine(const VelocitorCore& core) { return FrameLine(core).Sweep(); }
+std::vector<Stretch> SweepFrameLine(const LineRamps& ramps) { return FrameLine(ramps).Sweep(); }
 
 }  // namespace velocitor::detail

@@ -1,10 +1,15 @@
 // The picture's curve in output frames, as the picture curve and the synced
 // audio both build it (velocitor/picture_curve.h, velocitor/synced_audio.h).
 //
-// The frame line is cut into runs of one section each (in the frame lookup's
-// order of tests), each run's formula is classified as rising throughout,
+// The frame line is made of ramps: one ramp over every frame, or the pieces
+// of a chain (velocitor/chain.h), each its ramp's output frames shifted to
+// where the piece lies in the output and its source positions shifted by
+// the piece's source start. It is cut into runs of one section of one ramp
+// each (in the frame lookup's order of tests; runs of different ramps are
+// never joined), each run's formula is classified as rising throughout,
 // falling up to a vertex and rising after it, or falling, and a sweep walks
-// from the last frame before the ramp into the section after it, choosing
+// from the last frame before the first ramp into the section after the last
+// one, choosing
 // for each stretch of frames the section's formula, a straight line to the
 // next frame, or a bridge to the first later frame that passes the current
 // one.
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "integer_arithmetic.h"
+#include "velocitor/chain.h"
 #include "velocitor/core.h"
 #include "velocitor/picture_curve.h"
 
@@ -89,6 +95,34 @@ double SectionPosition(const VelocitorCore& core, Section section, X x) {
     return 0.0;
 }
 
+// The ramps of a frame line, in output order. Line frame x of ramp i lies
+// in its ramp's own output at x - outputStart; the first ramp reaches back
+// to INT64_MIN, the last on to INT64_MAX, every other one from its
+// outputStart to its outputEnd.
+using LineRamps = std::vector<ChainPiece>;
+
+// One ramp over every frame, unshifted.
+LineRamps RampsOf(const VelocitorCore& core);
+
+// The first and last line frame of ramp i.
+std::int64_t FirstFrameOf(const LineRamps& ramps, std::size_t i);
+std::int64_t LastFrameOf(const LineRamps& ramps, std::size_t i);
+
+// The ramp's own output position of line position x: exact for whole x, and
+// for fractional x of frames inside the 32-bit range.
+inline std::int64_t LocalPosition(std::int64_t x, std::int64_t outputStart) { return x - outputStart; }
+inline double LocalPosition(double x, std::int64_t outputStart) { return x - static_cast<double>(outputStart); }
+
+// SectionPosition of line position x in `section` of `ramp`: its source start
+// plus its ramp's position there. A ramp that is not shifted (a single ramp,
+// a chain's first) gives exactly its ramp's own expression.
+template <typename X>
+double RampPosition(const ChainPiece& ramp, Section section, X x) {
+    if (ramp.outputStart == 0 && ramp.inputStart == 0) return SectionPosition(ramp.core, section, x);
+    const double position = SectionPosition(ramp.core, section, LocalPosition(x, ramp.outputStart));
+    return static_cast<double>(ramp.inputStart) + position;
+}
+
 // Source frame a + b * t + c * t^2 at output frame x, t = x - origin: the
 // section's formula as a polynomial, for the synced audio's pieces.
 struct Polynomial {
@@ -100,7 +134,8 @@ struct Polynomial {
     double SlopeAt(std::int64_t x) const { return b + 2.0 * c * DifferenceAsDouble(x, origin); }
 };
 
-Polynomial FormulaOf(const VelocitorCore& core, Section section);
+// The section's formula of `ramp`, in line frames and source frames.
+Polynomial FormulaOf(const ChainPiece& ramp, Section section);
 
 // A stretch of the frame line, frames from <= x < to.
 struct Stretch {
@@ -108,13 +143,14 @@ struct Stretch {
     std::int64_t to;    // kInt64Max: open toward the future
     bool line;          // straight line from fromPosition to toPosition; otherwise the section's formula
     Section section;
+    std::size_t ramp;   // index into the line's ramps of the ramp whose section it is
     double fromPosition;
     double toPosition;
 };
 
-// The stretches of a computed ramp, in output order; they tile every
-// 64-bit frame.
-std::vector<Stretch> SweepFrameLine(const VelocitorCore& core);
+// The stretches of computed ramps (at least one), in output order; they tile
+// every 64-bit frame.
+std::vector<Stretch> SweepFrameLine(const LineRamps& ramps);
 
 }  // namespace velocitor::detail
 

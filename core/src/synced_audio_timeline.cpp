@@ -5,6 +5,8 @@
 // each stretch becomes a piece of output samples with its polynomial in
 // samples.
 #include "velocitor/synced_audio.h"
+
+#include "velocitor/chain.h"
 #include "velocitor/picture_curve.h"
 
 #include <algorithm>
@@ -25,6 +27,13 @@ using namespace velocitor::detail;
 namespace {
 
 [[noreturn]] void Refuse(const std::string& message) { throw std::invalid_argument(message); }
+
+void RequireRates(std::int32_t audioRate, std::uint32_t fpsNumerator, std::uint32_t fpsDenominator) {
+    if (fpsNumerator == 0 || fpsDenominator == 0)
+        Refuse("The frame rate must have a numerator and a denominator other than 0 (got " +
+               std::to_string(fpsNumerator) + "/" + std::to_string(fpsDenominator) + ")");
+    if (audioRate < 0) Refuse("The audio rate must not be negative (got " + std::to_string(audioRate) + ")");
+}
 
 void RequireComputedRamp(const VelocitorCore& core) {
     if (!IsComputedRamp(core))
@@ -49,22 +58,34 @@ SyncedAudioTimeline::~SyncedAudioTimeline() = default;
 SyncedAudioTimeline::SyncedAudioTimeline(const VelocitorCore& core, std::int32_t audioRate,
                                          std::uint32_t fpsNumerator, std::uint32_t fpsDenominator)
     : SyncedAudioTimeline() {
-    if (fpsNumerator == 0 || fpsDenominator == 0)
-        Refuse("The frame rate must have a numerator and a denominator other than 0 (got " +
-               std::to_string(fpsNumerator) + "/" + std::to_string(fpsDenominator) + ")");
-    if (audioRate < 0) Refuse("The audio rate must not be negative (got " + std::to_string(audioRate) + ")");
+    RequireRates(audioRate, fpsNumerator, fpsDenominator);
     if (audioRate == 0) return;
     RequireComputedRamp(core);
+    Build(PictureCurve(core), core.outputFrameCount, audioRate, fpsNumerator, fpsDenominator);
+}
 
+SyncedAudioTimeline::SyncedAudioTimeline(const VelocitorChain& chain, std::int32_t audioRate,
+                                         std::uint32_t fpsNumerator, std::uint32_t fpsDenominator)
+    : SyncedAudioTimeline() {
+    RequireRates(audioRate, fpsNumerator, fpsDenominator);
+    if (audioRate == 0) return;
+    if (chain.Pieces().empty()) Refuse("The synced audio needs a computed chain: this one has no ramp");
+    for (const ChainPiece& piece : chain.Pieces()) RequireComputedRamp(piece.core);
+    Build(PictureCurve(chain), chain.OutputFrameCount(), audioRate, fpsNumerator, fpsDenominator);
+}
+
+// The sound of `curve`, whose output has `outputFrameCount` frames.
+void SyncedAudioTimeline::Build(const PictureCurve& curve, std::int32_t outputFrameCount, std::int32_t audioRate,
+                                std::uint32_t fpsNumerator, std::uint32_t fpsDenominator) {
     rate_ = audioRate;
     fpsNumerator_ = fpsNumerator;
     fpsDenominator_ = fpsDenominator;
     // The host multiplies frames, rate and denominator in 64 bits before it
     // divides; a length whose product does not fit has no host value.
-    const std::int64_t perFrame = std::int64_t{core.outputFrameCount} * rate_;
+    const std::int64_t perFrame = std::int64_t{outputFrameCount} * rate_;
     if (MulOverflows<std::int64_t>(perFrame, fpsDenominator_))
         Refuse("The synced audio would be longer than 64-bit sample numbers hold (" +
-               std::to_string(core.outputFrameCount) + " output frames at " + std::to_string(audioRate) + " Hz and " +
+               std::to_string(outputFrameCount) + " output frames at " + std::to_string(audioRate) + " Hz and " +
                std::to_string(fpsNumerator) + "/" + std::to_string(fpsDenominator) +
                " fps): fix the clip's frame rate or audio rate first");
     outputSampleCount_ = perFrame * fpsDenominator_ / fpsNumerator_;
@@ -74,12 +95,14 @@ SyncedAudioTimeline::SyncedAudioTimeline(const VelocitorCore& core, std::int32_t
     const double spf = static_cast<double>(samplesTimesNumerator) / static_cast<double>(fpsNumerator_);
     samplesPerFrame_ = spf;
 
-    const PictureCurve curve(core);
     const std::vector<PictureCurvePiece>& stretches = curve.Pieces();
-    const auto formulaOf = [&](const PictureCurvePiece& piece) { return FormulaOf(core, piece.section); };
+    const auto formulaOf = [&](const PictureCurvePiece& piece) {
+        return FormulaOf(curve.Ramps()[piece.ramp], piece.section);
+    };
 
-    // G over the output clip's frames [0, outputFrameCount).
-    const std::int64_t clipEnd = core.outputFrameCount;
+    // G over the output clip's frames [0, outputFrameCount), the lines
+    // between sections, across a chain's joins and the bridges included.
+    const std::int64_t clipEnd = outputFrameCount;
     for (const PictureCurvePiece& stretch : stretches) {
         const std::int64_t low = std::max<std::int64_t>(stretch.firstFrame, 0);
         const std::int64_t high = std::min<std::int64_t>(stretch.endFrame, clipEnd);

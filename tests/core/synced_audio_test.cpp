@@ -15,6 +15,7 @@
 
 #include "ramp_config.h"
 #include "ramp_draws.h"
+#include "synced_bounds.h"
 #include "velocitor/core.h"
 #include "velocitor/synced_audio.h"
 
@@ -22,11 +23,6 @@ namespace {
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
-
-struct FrameRate {
-    std::uint32_t numerator;
-    std::uint32_t denominator;
-};
 
 // The common rates: 23.976, 24, 25, 29.97, 30, 50, 59.94 and 60 fps, and
 // 44.1, 48 and 96 kHz.
@@ -68,57 +64,14 @@ int SourceFrame(const VelocitorCore& core, std::int64_t m) {
     return std::get<0>(core.GetAdjustedFrameProperties(static_cast<std::int32_t>(m)));
 }
 
-// Checks the guarantees of the synced timeline on one ramp:
-//  - at every output frame start, the sound is within spf / 2 + ceil(G) + 2
-//    samples of the furthest frame the picture has shown;
-//  - it never steps back and never moves by more than ceil(G) + 1 samples
-//    from one output sample to the next: at every sample within two frames
-//    of each section boundary, and across every frame start elsewhere (the
-//    pieces of the timeline meet only at frame starts, so this covers every
-//    seam between them);
-//  - the audio lasts exactly as long as the video.
+// Checks the guarantees of the synced timeline (synced_bounds.h) on one
+// ramp, at every sample around each of its section boundaries.
 void CheckSyncedTimeline(const VelocitorCore& core, const SyncedCase& c) {
-    const SyncedAudioTimeline synced = BuildSynced(core, c);
-    const double spf = c.ExactSamplesPerFrame();
-    const double G = synced.SteepestSlope();
-    const std::int64_t maxStep = static_cast<std::int64_t>(std::ceil(G)) + 1;
-    const double syncBound = spf / 2.0 + std::ceil(G) + 2.0;
-    const std::int64_t frames = core.outputFrameCount;
-
-    ASSERT_EQ(synced.OutputSampleCount(), c.FrameStart(frames));
-    ASSERT_GT(G, 0.0);
-    ASSERT_TRUE(std::isfinite(G));
-
-    auto source = [&](std::int64_t s) { return synced.GetAdjustedSampleNumber(s); };
-    auto checkStep = [&](std::int64_t s) {
-        const std::int64_t step = source(s + 1) - source(s);
-        EXPECT_GE(step, 0) << "steps back after output sample " << s;
-        EXPECT_LE(step, maxStep) << "jumps after output sample " << s << " (G " << G << ")";
-    };
-
-    int furthest = std::numeric_limits<int>::min();
-    std::int64_t previous = source(-1);
-    for (std::int64_t m = 0; m < frames; ++m) {
-        furthest = std::max(furthest, SourceFrame(core, m));
-        const std::int64_t start = c.FrameStart(m);
-        const std::int64_t heard = source(start);
-        const double offset = static_cast<double>(heard) - static_cast<double>(furthest) * spf;
-        EXPECT_LE(std::fabs(offset), syncBound)
-            << "output frame " << m << " picture " << furthest << " sound " << heard << " (G " << G << ")";
-        EXPECT_GE(heard, previous) << "output frame " << m;
-        previous = heard;
-        for (std::int64_t s = std::max<std::int64_t>(0, start - 1); s <= start + 1; ++s) checkStep(s);
-        if (testing::Test::HasFailure()) return;
-    }
-
     const RampTimeline<std::int32_t>& t = core.frameTimeline;
-    for (const std::int64_t boundary : {std::int64_t{t.upStartOut}, std::int64_t{t.fullStartOut},
-                                        std::int64_t{t.downStartOut}, std::int64_t{t.downEndOut} + 1}) {
-        const std::int64_t from = std::max<std::int64_t>(0, c.FrameStart(boundary - 2));
-        const std::int64_t to = std::min(synced.OutputSampleCount(), c.FrameStart(boundary + 2));
-        for (std::int64_t s = from; s < to; ++s) checkStep(s);
-        if (testing::Test::HasFailure()) return;
-    }
+    const PictureTrack picture{core.outputFrameCount,
+                               [&](std::int64_t m) { return SourceFrame(core, m); },
+                               {t.upStartOut, t.fullStartOut, t.downStartOut, std::int64_t{t.downEndOut} + 1}};
+    CheckSoundStaysWithPicture(BuildSynced(core, c), picture, c.fps, c.rate);
 }
 
 // Ramps on clips from seconds to three hours, multipliers from 0.1 to 32,

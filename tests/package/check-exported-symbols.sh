@@ -40,6 +40,21 @@ public=(
   "PictureCurve::PositionAt(double) const"
   "PictureCurve::Pieces() const"
   "PictureCurve::Core() const"
+  "SyncedAudioTimeline::SyncedAudioTimeline(VelocitorChain const&, int, unsigned int, unsigned int)"
+  "VelocitorChain::VelocitorChain()"
+  "VelocitorChain::VelocitorChain(int, double, double, std::vector<ChainedRamp, std::allocator<ChainedRamp> > const&, long)"
+  "VelocitorChain::VelocitorChain(VelocitorChain const&)"
+  "VelocitorChain::operator=(VelocitorChain const&)"
+  "VelocitorChain::~VelocitorChain()"
+  "VelocitorChain::GetAdjustedFrameProperties(int) const"
+  "VelocitorChain::GetRampNumber(int) const"
+  "VelocitorChain::InputFrameCount() const"
+  "VelocitorChain::OutputFrameCount() const"
+  "VelocitorChain::StartMultiplier() const"
+  "VelocitorChain::Pieces() const"
+  "VelocitorChain::PieceIndexOf(int) const"
+  "PictureCurve::PictureCurve(VelocitorChain const&)"
+  "PictureCurve::Ramps() const"
 )
 
 failures=0

@@ -20,4 +20,12 @@
 #  define VELOCITOR_CORE_API
 #endif
 
+// A member of an exported class that is no part of the interface: kept out
+// of the shared library's exports where the platform can (ELF).
+#if !defined(_WIN32) && defined(__GNUC__)
+#  define VELOCITOR_CORE_LOCAL __attribute__((visibility("hidden")))
+#else
+#  define VELOCITOR_CORE_LOCAL
+#endif
+
 #endif  // VELOCITOR_EXPORT_H

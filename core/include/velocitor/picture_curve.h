@@ -17,6 +17,13 @@
 // C is defined for every t: negative t follows the section before the ramp,
 // t past the last output frame the section after it.
 //
+// For a chain of ramps (velocitor/chain.h) C is the chain's curve: at a
+// whole frame n of ramp i's piece, a(i-1) plus ramp i's position at
+// n - outputStart; between two frames of one section of one ramp, that
+// section's formula; between any others, across the joins of the pieces
+// too, a line or a bridge as above (a bridge looks for the first later
+// frame passing it in the ramps after too).
+//
 // Evaluation order. The frame line is cut into pieces (PictureCurvePiece);
 // C(t) is the value of the piece holding t, computed as follows, each
 // product, quotient and sum rounded to double, no fused multiply-add:
@@ -36,15 +43,21 @@
 //                    (start downStartOut), or m = D when D == E;
 //                    D = downFrameAverageMultiplier
 //        after:      afterStartIn + u * E                    (start downEndOut + 1)
-//    At a whole t this is exactly the frame lookup's position.
+//    At a whole t this is exactly the frame lookup's position. On a section
+//    of a chain's ramp whose piece starts at output frame o and source frame
+//    a (a piece other than the first), the same expression is evaluated at
+//    t' = t - (double)o in place of t and added to (double)a:
+//        a + (the expression at t').
 // A piece is found by comparing t with (double)firstFrame; the pieces of a
 // real ramp start at frames far inside the range where doubles are exact.
 #ifndef VELOCITOR_PICTURE_CURVE_H
 #define VELOCITOR_PICTURE_CURVE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "velocitor/chain.h"
 #include "velocitor/core.h"
 #include "velocitor/export.h"
 
@@ -60,6 +73,7 @@ struct PictureCurvePiece {
     PictureSection section;   // the section of the frame the piece starts in
     double fromPosition;      // a line's C at firstFrame
     double toPosition;        // a line's C at endFrame
+    std::size_t ramp = 0;     // index into Ramps() of the ramp whose section it is
 };
 
 // The picture's curve of one ramp: a plain value, computed once and then
@@ -74,6 +88,10 @@ public:
     // finite and greater than 0 (a default-constructed one).
     explicit PictureCurve(const VelocitorCore& core);
 
+    // The curve of a chain of ramps. Throws std::invalid_argument for a
+    // chain without ramps.
+    explicit PictureCurve(const VelocitorChain& chain);
+
     PictureCurve(const PictureCurve& other);
     PictureCurve& operator=(const PictureCurve& other);
     ~PictureCurve();
@@ -86,11 +104,18 @@ public:
     // next one starts. Empty for an empty curve.
     const std::vector<PictureCurvePiece>& Pieces() const;
 
-    // The ramp the curve was computed from (every field 0 for an empty one).
+    // The ramp the curve was computed from, a chain's first (every field 0
+    // for an empty curve).
     const VelocitorCore& Core() const;
+
+    // The ramps the curve was computed from, as a chain's pieces: a single
+    // ramp is one piece starting at output frame 0 and source frame 0.
+    // Empty for an empty curve.
+    const std::vector<ChainPiece>& Ramps() const;
 
 private:
     VelocitorCore core_;
+    std::vector<ChainPiece> ramps_;
     std::vector<PictureCurvePiece> pieces_;
 };
 

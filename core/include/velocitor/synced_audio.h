@@ -63,6 +63,9 @@
 #include "velocitor/core.h"
 #include "velocitor/export.h"
 
+class PictureCurve;
+class VelocitorChain;
+
 // One stretch of output samples over which a single polynomial gives the
 // source position (see the evaluation order above).
 struct SyncedAudioPiece {
@@ -93,6 +96,20 @@ public:
     SyncedAudioTimeline(const VelocitorCore& core, std::int32_t audioRate, std::uint32_t fpsNumerator,
                         std::uint32_t fpsDenominator);
 
+    // The same for a chain of ramps (velocitor/chain.h), on the chained
+    // picture: at every whole output frame n of ramp i's piece, P(n) is
+    // a(i-1) plus ramp i's P at n minus the piece's output start. Between
+    // frames the rules above hold for the chained P: a section's formula
+    // inside one section of one piece; otherwise, from a piece's last frame
+    // to the next piece's first too, the straight line; a bridge that looks
+    // for the first later frame passing the current one across joins as
+    // well. G includes the lines across the joins, and the output's length
+    // is AudioSamplesFromFrames(chain.OutputFrameCount()). A chain of one
+    // ramp gives exactly the samples of that ramp's timeline. Throws as that
+    // constructor does, and for a chain without ramps under an audio rate.
+    SyncedAudioTimeline(const VelocitorChain& chain, std::int32_t audioRate, std::uint32_t fpsNumerator,
+                        std::uint32_t fpsDenominator);
+
     SyncedAudioTimeline(const SyncedAudioTimeline& other);
     SyncedAudioTimeline& operator=(const SyncedAudioTimeline& other);
     ~SyncedAudioTimeline();
@@ -107,7 +124,7 @@ public:
     // AudioSamplesFromFrames(m).
     std::int64_t AudioSamplesFromFrames(std::int64_t frames) const;
 
-    // Output audio length: AudioSamplesFromFrames(core.outputFrameCount), so
+    // Output audio length: AudioSamplesFromFrames of the output frames, so
     // the audio lasts exactly as long as the video. 0 for an empty timeline.
     std::int64_t OutputSampleCount() const;
 
@@ -130,6 +147,10 @@ public:
     std::size_t PieceIndexOf(std::int64_t s) const;
 
 private:
+    VELOCITOR_CORE_LOCAL void Build(const PictureCurve& curve, std::int32_t outputFrameCount,
+                                    std::int32_t audioRate, std::uint32_t fpsNumerator,
+                                    std::uint32_t fpsDenominator);
+
     std::vector<SyncedAudioPiece> pieces_;
     std::int64_t rate_;
     std::uint32_t fpsNumerator_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include <velocitor/chain.h>
 #include <velocitor/core.h>
 #include <velocitor/picture_curve.h>
 #include <velocitor/synced_audio.h>
@@ -34,6 +35,14 @@ int main() {
 
     const PictureCurve curve(core);
     expect(curve.PositionAt(100.5) == 142.0, "picture curve halfway after output frame 100");
+
+    // Two ramps: the typical one, then slow motion from 300 to 500.
+    const VelocitorChain chain(600, 24.0, 1.0, {{48, 191, 2.0, 1.0, 1.0, 1.0}, {300, 500, 0.5, 1.0, 1.0, 1.0}}, 2000);
+    expect(chain.OutputFrameCount() == 717, "chain output frame count");
+    const auto [chainedFrame, chainedMultiplier, chainedSection] = chain.GetAdjustedFrameProperties(264);
+    expect(chainedFrame == 318 && chainedMultiplier == 0.5 && chainedSection == "full speed", "chain frame 264");
+    expect(chain.GetRampNumber(239) == 1 && chain.GetRampNumber(240) == 2, "chain ramp numbers");
+    expect(SyncedAudioTimeline(chain, 48000, 24, 1).OutputSampleCount() == 717 * 2000, "chain sample count");
 
     // The error crosses the library boundary as std::invalid_argument.
     try {
