@@ -8,9 +8,10 @@
 # dependencies found by dpkg-shlibdeps and, between the packages, the exact
 # version: apt accepts the set, and refuses the development files without
 # the library. Unpacked with dpkg into a scratch root: no file is in two
-# packages, no test build of a plugin is in any, the tools run, and an
-# outside program builds against the library and development packages
-# alone through find_package, and pkg-config finds their files. A build
+# packages, no test build of a plugin is in any, only velocitor-retime links
+# Rubber Band (and its package's copyright says it is GPL), the tools run,
+# and an outside program builds against the library and development
+# packages alone through find_package, and pkg-config finds their files. A build
 # without an AviSynth+ SDK makes every package but the AviSynth+ plugin's,
 # and says why.
 #
@@ -137,6 +138,18 @@ if [[ -f $(deb_of velocitor-tools) ]]; then
   expect_in "$scratch/each/velocitor-tools/usr/share/doc/velocitor-tools/copyright" "License: BSD-3-clause" \
     "velocitor-tools' copyright (CLI11 is compiled in)"
 fi
+
+# Rubber Band (GPL-2+) is linked by velocitor-retime alone, and the tools'
+# copyright says that this makes the program GPL.
+while IFS= read -r -d '' file; do
+  if readelf --dynamic "$file" 2>/dev/null | grep -q '(NEEDED).*\[librubberband\.so'; then
+    [[ ${file#"$scratch/each/"} == velocitor-tools/usr/bin/velocitor-retime ]] ||
+      fail "${file#"$scratch/each/"} links Rubber Band, which only velocitor-retime may"
+    tools_copyright=$scratch/each/velocitor-tools/usr/share/doc/velocitor-tools/copyright
+    expect_in "$tools_copyright" "License: GPL-2+ and BSD-3-clause" "velocitor-tools' copyright (velocitor-retime links Rubber Band)"
+    expect_in "$tools_copyright" " Software Foundation; either version 2 of the License" "velocitor-tools' copyright"
+  fi
+done < <(find "$scratch/each" -type f -print0)
 
 echo "== apt accepts the set, and not the development files without the library"
 debs=()

@@ -89,6 +89,11 @@ TEST_F(RetimeCommandLine, BadCommandLinesExitWith2AndWriteNothing) {
          "velocitor-retime: the ffv1 encoder has no crf setting (--crf)"},
         {"audio stream that is not there", {"{OUT}", "--audio-stream", "1"},
          "velocitor-retime: --audio-stream 1 names no audio stream: {IN} has 1, counted from 0"},
+        {"two ways of choosing the sound", {"{OUT}", "--audio", "sync", "--sync_audio", "false"},
+         "velocitor-retime: --audio and --sync_audio both choose the sound: give --audio alone (--sync_audio true is "
+         "--audio sync, false is --audio pick)"},
+        {"unknown sound", {"{OUT}", "--audio", "stretch"},
+         "velocitor-retime: --audio: expected one of pick, sync, keep-pitch, not stretch"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,9 @@ struct AgreementCase {
     std::string name;
     minihost::SourceClipOptions clip;
     RetimeCall call;
+    // The tool's --audio, standing for the call's sync_audio (which the
+    // tool is then not given); empty: none.
+    std::string audio{};
 };
 
 void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
@@ -49,6 +52,9 @@ std::vector<AgreementCase> Cases() {
         RetimeCall call = TypicalCall();
         call.syncAudio = false;
         cases.push_back({"sync_audio false at 30000/1001, 48 kHz", FileClip(300, 30000, 1001, 48000), call});
+        cases.push_back({"audio pick at 30000/1001, 48 kHz", FileClip(300, 30000, 1001, 48000), call, "pick"});
+        call.syncAudio = true;
+        cases.push_back({"audio sync at 30000/1001, 48 kHz", FileClip(300, 30000, 1001, 48000), call, "sync"});
     }
     return cases;
 }
@@ -82,7 +88,12 @@ TEST_P(RetimeAgreement, EveryFrameAndSampleIsThePlugins) {
     ASSERT_FALSE(HasFatalFailure());
 
     std::vector<std::string> arguments = {input, output, "--video-codec", "ffv1", "--audio-codec", "pcm_s32le"};
-    const std::vector<std::string> options = ToolOptions(c.call);
+    RetimeCall toolCall = c.call;
+    if (!c.audio.empty()) {
+        toolCall.syncAudio.reset();
+        arguments.insert(arguments.end(), {"--audio", c.audio});
+    }
+    const std::vector<std::string> options = ToolOptions(toolCall);
     arguments.insert(arguments.end(), options.begin(), options.end());
     const ProcessResult run = RunRetime(arguments);
     ASSERT_TRUE(run.exited && run.exitCode == 0) << Describe(run);

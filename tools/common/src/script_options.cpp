@@ -52,11 +52,20 @@ void AddScriptArgument(CLI::App& app, const std::string& name, T& target, const 
     }
 }
 
-std::string_view DefaultText(const ScriptParameter& parameter, const ScriptOptionChoices& choices) {
-    for (const auto& [name, text] : choices.defaultTexts) {
-        if (name == parameter.name) return text;
+std::string_view Lookup(const std::vector<std::pair<std::string_view, std::string_view>>& texts,
+                        std::string_view name) {
+    for (const auto& [n, text] : texts) {
+        if (n == name) return text;
     }
-    return parameter.defaultText;
+    return {};
+}
+
+std::string HelpText(const ScriptParameter& parameter, const ScriptOptionChoices& choices) {
+    const std::string_view help = Lookup(choices.helpTexts, parameter.name);
+    if (!help.empty()) return std::string(help);
+    std::string_view defaultText = Lookup(choices.defaultTexts, parameter.name);
+    if (defaultText.empty()) defaultText = parameter.defaultText;
+    return std::string(parameter.meaning) + " (default: " + std::string(defaultText) + ")";
 }
 
 }  // namespace
@@ -67,8 +76,7 @@ void AddScriptArgumentOptions(CLI::App& app, ScriptArguments& arguments, const S
         if (std::find(choices.leftOut.begin(), choices.leftOut.end(), parameter.name) != choices.leftOut.end())
             continue;
         const std::string name(parameter.name);
-        const std::string help =
-            std::string(parameter.meaning) + " (default: " + std::string(DefaultText(parameter, choices)) + ")";
+        const std::string help = HelpText(parameter, choices);
         std::visit(
             [&](auto field) {
                 if constexpr (!std::is_same_v<decltype(field), std::monostate>) {

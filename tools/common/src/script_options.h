@@ -21,6 +21,9 @@ struct ScriptOptionChoices {
     // (parameter name, default as the tool says it) where the tool's
     // default differs from the script's.
     std::vector<std::pair<std::string_view, std::string_view>> defaultTexts;
+    // (parameter name, help) where the tool says more than the parameter's
+    // meaning and default: an option another of its options stands for.
+    std::vector<std::pair<std::string_view, std::string_view>> helpTexts;
 };
 
 // Adds the options to `app`. An argument stays empty in `arguments` unless

@@ -7,7 +7,6 @@
 
 #include "encoder_choice.h"
 #include "failure.h"
-#include "velocitor/frontend/audio_remap.h"
 
 namespace velocitor::retime_tool {
 
@@ -50,9 +49,13 @@ bool SupportsLayout(const AVCodec& encoder, const AVChannelLayout& layout) {
 
 }  // namespace
 
-AudioTrack::AudioTrack(OutputFile& output, AudioSource& source, const ResolvedRamp& ramp, std::int64_t outputSamples,
-                       const EncodingChoices& choices)
-    : output_(output), source_(source), ramp_(ramp), outputSamples_(outputSamples), packet_(NewPacket()) {
+AudioTrack::AudioTrack(OutputFile& output, const AudioSource& source, TrackSamples& samples,
+                       std::int64_t outputSamples, const EncodingChoices& choices)
+    : output_(output),
+      samples_(samples),
+      bytesPerSample_(av_get_bytes_per_sample(samples.Format()) * source.Layout().nb_channels),
+      outputSamples_(outputSamples),
+      packet_(NewPacket()) {
     const AVCodec* encoder = ChooseAudioEncoder(*output.Format(), choices.audioCodec, source.Codec());
     const std::string name = encoder->name;
     if (!SupportsRate(*encoder, source.SampleRate()))
@@ -78,39 +81,32 @@ AudioTrack::AudioTrack(OutputFile& output, AudioSource& source, const ResolvedRa
     const bool anySize = (encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || c.frame_size <= 0;
     frameSamples_ = anySize ? kFreeFrameSamples : c.frame_size;
 
-    if (c.sample_fmt != source.Format())
-        convert_ = NewFormatConverter(c.ch_layout, c.sample_rate, source.Format(), c.sample_fmt);
+    if (c.sample_fmt != samples.Format())
+        convert_ = NewFormatConverter(c.ch_layout, c.sample_rate, samples.Format(), c.sample_fmt);
     stream_ = output.AddStream(c);
 }
 
 void AudioTrack::WriteUntil(std::int64_t outputSample) {
-    Remap(std::min(outputSample, outputSamples_));
+    Produce(std::min(outputSample, outputSamples_));
     EncodePending(false);
 }
 
 void AudioTrack::Finish() {
-    Remap(outputSamples_);
+    Produce(outputSamples_);
     EncodePending(true);
     Send(nullptr);
 }
 
-void AudioTrack::Remap(std::int64_t until) {
-    if (until <= remapped_) return;
-    const int bytesPerSample = source_.BytesPerSample();
+void AudioTrack::Produce(std::int64_t until) {
+    if (until <= produced_) return;
     const std::size_t at = pending_.size();
-    pending_.resize(at + static_cast<std::size_t>(until - remapped_) * bytesPerSample);
-    std::uint8_t* out = pending_.data() + at;
-    // The retimed audio may end before the video: the host's silence.
-    const std::int64_t audible = std::clamp(ramp_.audioSampleCount, remapped_, until);
-    RemapAudio(ramp_, bytesPerSample, out, remapped_, audible - remapped_,
-               [this](void* buffer, std::int64_t start, std::int64_t count) { source_.Read(buffer, start, count); });
-    std::memset(out + (audible - remapped_) * bytesPerSample, 0,
-                static_cast<std::size_t>(until - audible) * bytesPerSample);
-    remapped_ = until;
+    pending_.resize(at + static_cast<std::size_t>(until - produced_) * bytesPerSample_);
+    samples_.Produce(pending_.data() + at, until - produced_);
+    produced_ = until;
 }
 
 void AudioTrack::EncodePending(bool all) {
-    const int bytesPerSample = source_.BytesPerSample();
+    const int bytesPerSample = bytesPerSample_;
     std::size_t used = 0;
     for (;;) {
         const std::int64_t available = static_cast<std::int64_t>((pending_.size() - used) / bytesPerSample);

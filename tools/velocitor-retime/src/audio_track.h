@@ -1,8 +1,6 @@
-// One output audio stream: every sample a copy of the source sample the
-// ramp names (on the picture's timeline with sync_audio, on the core's own
-// without), picked by the plugin's own batched routine, then encoded.
-// The track lasts as long as the retimed video; past the end of the
-// retimed audio the host plays silence, and so does the track.
+// One output audio stream: the samples its TrackSamples make, in the
+// source stream's rate, channels and (where the encoder takes it) sample
+// format, encoded. The track lasts as long as the retimed video.
 #ifndef VELOCITOR_RETIME_TOOL_AUDIO_TRACK_H
 #define VELOCITOR_RETIME_TOOL_AUDIO_TRACK_H
 
@@ -13,15 +11,15 @@
 #include "command_line.h"
 #include "libav.h"
 #include "output_file.h"
-#include "velocitor/frontend/arguments.h"
+#include "track_samples.h"
 
 namespace velocitor::retime_tool {
 
 class AudioTrack {
 public:
-    // `ramp` is the call resolved for this stream's rate; `outputSamples`
-    // the track's length.
-    AudioTrack(OutputFile& output, AudioSource& source, const ResolvedRamp& ramp, std::int64_t outputSamples,
+    // `source` is the stream retimed, `samples` what the track is made of;
+    // `outputSamples` the track's length.
+    AudioTrack(OutputFile& output, const AudioSource& source, TrackSamples& samples, std::int64_t outputSamples,
                const EncodingChoices& choices);
 
     // Encodes the output samples before `outputSample` that fill whole
@@ -34,21 +32,21 @@ public:
     const AVCodec& Codec() const { return *context_->codec; }
 
 private:
-    void Remap(std::int64_t until);
+    void Produce(std::int64_t until);
     void EncodePending(bool all);
     void Send(const AVFrame* frame);
 
     OutputFile& output_;
-    AudioSource& source_;
-    const ResolvedRamp& ramp_;
+    TrackSamples& samples_;
+    int bytesPerSample_ = 0;  // of the samples' format
     std::int64_t outputSamples_;
     CodecContextPtr context_;
     AVStream* stream_ = nullptr;
     ResamplePtr convert_;  // when the encoder takes another sample format
     int frameSamples_ = 0;
-    std::vector<std::uint8_t> pending_;  // remapped, not yet encoded
+    std::vector<std::uint8_t> pending_;  // produced, not yet encoded
     std::int64_t pendingStart_ = 0;      // output sample of pending_[0]
-    std::int64_t remapped_ = 0;          // output samples remapped so far
+    std::int64_t produced_ = 0;          // output samples produced so far
     PacketPtr packet_;
 };
 

@@ -19,8 +19,14 @@ const char* kFooter =
     "\nThe script arguments take the plugin's defaults when left out: the clip's frame\n"
     "count, exact frame rate and audio rate come from INPUT, and the call is resolved\n"
     "and refused exactly as the plugin resolves and refuses it. Every output frame is\n"
-    "one unchanged source frame and every output sample one unchanged source sample,\n"
-    "re-encoded. OUTPUT is written beside its final name and renamed when complete.\n\n"
+    "one unchanged source frame, re-encoded. The sound (--audio):\n"
+    "  pick        every sample one unchanged source sample, on the sound's own\n"
+    "              timeline (the plugin's sync_audio=false)\n"
+    "  sync        every sample one unchanged source sample, following the picture\n"
+    "              (the plugin's sync_audio=true)\n"
+    "  keep-pitch  the sound time-stretched to follow the picture at its own pitch\n"
+    "              (Rubber Band); INPUT is read twice\n"
+    "OUTPUT is written beside its final name and renamed when complete.\n\n"
     "Exit status: 0 done, 1 input, ramp or output refused (nothing written),\n"
     "2 bad command line.\n\n"
     "Example: twice as fast from source frame 48 to 191 with one-second ramps:\n"
@@ -38,6 +44,17 @@ const CLI::Validator kNumber(
         double value = 0;
         return CLI::detail::lexical_cast(text, value) && std::isfinite(value) ? std::string{}
                                                                               : "expected a number, not " + text;
+    },
+    "");
+
+const CLI::Validator kAudioMode(
+    [](const std::string& text) {
+        const std::optional<AudioMode> mode = AudioModeNamed(text);
+        if (!mode) return "expected one of " + CLI::detail::join(AudioModeNames(), ", ") + ", not " + text;
+        if (!AudioModeBuiltIn(*mode))
+            return text + " needs a velocitor-retime built with Rubber Band (the CMake option "
+                          "VELOCITOR_WITH_RUBBERBAND), and this one is not";
+        return std::string{};
     },
     "");
 
@@ -75,8 +92,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     // sound follows the picture unless asked otherwise.
     tools::ScriptOptionChoices choices;
     choices.leftOut = {"script_variable"};
-    choices.defaultTexts = {{"sync_audio", "true"}};
+    choices.helpTexts = {{"sync_audio", "true is --audio sync, false is --audio pick"}};
     tools::AddScriptArgumentOptions(app, command.arguments, choices);
+    CLI::Option* syncAudio = app.get_option("--sync_audio");
+    CLI::Option* audio =
+        app.add_option_function<std::string>(
+               "--audio", [&command](const std::string& name) { command.audio = *AudioModeNamed(name); },
+               "how the sound is made: " + CLI::detail::join(AudioModeNames(), ", ") + " (default: " +
+                   std::string(AudioModeName(kDefaultAudioMode)) + "; see below)")
+            ->type_name("MODE")
+            ->check(kAudioMode);
 
     EncodingChoices& encoding = command.encoding;
     auto addText = [&app](const std::string& name, std::optional<std::string>& target, const std::string& help) {
@@ -113,6 +138,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     try {
         tools::ParseReportingLeftOverWords(app, argc, argv);
         if (!command.plan && output->count() == 0) throw CLI::RequiredError("OUTPUT");
+        if (audio->count() > 0 && syncAudio->count() > 0)
+            throw CLI::ParseError("--audio and --sync_audio both choose the sound: give --audio alone "
+                                  "(--sync_audio true is --audio sync, false is --audio pick)",
+                                  CLI::ExitCodes::ExcludesError);
     } catch (const CLI::CallForVersion& version) {
         out << version.what();
         return {std::nullopt, 0};
@@ -124,9 +153,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
         return {std::nullopt, kExitUsage};
     }
     if (command.plan) command.output.clear();
-    // A file's sound should stay with its picture; the plugin keeps its
-    // older default for the scripts that rely on it.
-    if (!command.arguments.syncAudio) command.arguments.syncAudio = true;
+    // --sync_audio is the older way of choosing between the first two
+    // modes. A file's sound should stay with its picture, so the tool's
+    // default differs from the plugin's, which keeps its older default for
+    // the scripts that rely on it.
+    if (command.arguments.syncAudio) command.audio = *command.arguments.syncAudio ? AudioMode::Sync : AudioMode::Pick;
+    ApplyAudioMode(command.audio, command.arguments);
     return {command, 0};
 }
 

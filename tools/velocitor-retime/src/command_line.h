@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "audio_mode.h"
 #include "velocitor/frontend/arguments.h"
 
 namespace velocitor::retime_tool {
@@ -23,7 +24,8 @@ struct EncodingChoices {
 struct RetimeCommand {
     std::string input;
     std::string output;  // empty with --plan
-    ScriptArguments arguments;
+    ScriptArguments arguments;  // with the timeline `audio` resolves the ramp on
+    AudioMode audio = kDefaultAudioMode;
     EncodingChoices encoding;
     std::optional<int> audioStream;  // keep only this audio stream (0: the first)
     bool overwrite = false;

@@ -106,6 +106,10 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     if (videoStream_ < 0) Refuse(path + " has no video stream: there are no frames to retime");
 }
 
+bool InputFile::CanBeReadAgain() const {
+    return context_->pb != nullptr && (context_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+}
+
 AVRational ExactFrameRate(const InputFile& input) {
     const AVStream& stream = *input.Stream(input.VideoStreamIndex());
     AVRational rate = stream.avg_frame_rate;

@@ -24,6 +24,10 @@ public:
     int VideoStreamIndex() const { return videoStream_; }
     // Every audio stream, in the order of the file.
     const std::vector<int>& AudioStreamIndices() const { return audioStreams_; }
+    // Whether the file can be opened again and read from its start with
+    // the same result: false for a pipe, a terminal or a device, which are
+    // read as they come.
+    bool CanBeReadAgain() const;
 
 private:
     std::string path_;

@@ -10,11 +10,14 @@
 #include "audio_track.h"
 #include "failure.h"
 #include "input_file.h"
+#include "kept_pitch.h"
 #include "number_text.h"
 #include "output_file.h"
 #include "packet_source.h"
+#include "picked_samples.h"
 #include "ramp_for_file.h"
 #include "ramp_plan.h"
+#include "study_pass.h"
 #include "text_report.h"
 #include "video_encoder.h"
 #include "velocitor/frontend/parameters.h"
@@ -73,6 +76,10 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
     OutputFormatFor(command.output);  // a name without a container is a usage error, found first
 
     InputFile input(command.input);
+    const bool keepPitch = command.audio == AudioMode::KeepPitch;
+    if (keepPitch && !input.CanBeReadAgain())
+        Refuse("--audio keep-pitch reads INPUT twice, and " + command.input +
+               " can be read only once (a pipe or a device): save it to a file first, or choose another --audio mode");
     const VideoTiming timing = MeasureVideo(input);
     const std::vector<int> audioStreams = ChosenAudioStreams(input, command.audioStream);
 
@@ -95,12 +102,24 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
     OutputFile output(command.output);
     VideoEncoder videoEncoder(output, video.Decoder(), video.Stream(), timing.frameRate, command.encoding);
     const std::int32_t outputFrames = videoRamp.core.outputFrameCount;
+    std::vector<std::unique_ptr<TrackSamples>> trackSamples;
+    std::vector<KeptPitchSamples*> stretches;
     std::vector<std::unique_ptr<AudioTrack>> audioTracks;
     for (std::size_t i = 0; i < audioSources.size(); ++i) {
-        const std::int64_t length = AudioSamplesFromFrames(outputFrames, audioSources[i]->SampleRate(), timing.frameRate);
+        AudioSource& source = *audioSources[i];
+        const std::int64_t length = AudioSamplesFromFrames(outputFrames, source.SampleRate(), timing.frameRate);
+        if (keepPitch) {
+            auto stretch = std::make_unique<KeptPitchSamples>(source, audioRamps[i].syncedAudio, outputFrames, length);
+            stretches.push_back(stretch.get());
+            trackSamples.push_back(std::move(stretch));
+        } else {
+            trackSamples.push_back(std::make_unique<PickedSamples>(source, audioRamps[i]));
+        }
         audioTracks.push_back(
-            std::make_unique<AudioTrack>(output, *audioSources[i], audioRamps[i], length, command.encoding));
+            std::make_unique<AudioTrack>(output, source, *trackSamples.back(), length, command.encoding));
     }
+    // Every refusal has had its chance: the first of the two passes.
+    if (!stretches.empty()) StudyInput(command.input, audioStreams, stretches);
     output.Begin();
 
     Progress progress(messages, mode, outputFrames, av_q2d(av_inv_q(timing.frameRate)));

@@ -1,0 +1,49 @@
+#include "audio_mode.h"
+
+#include <array>
+#include <utility>
+
+namespace velocitor::retime_tool {
+
+namespace {
+
+constexpr std::array<std::pair<AudioMode, std::string_view>, 3> kNames{{
+    {AudioMode::Pick, "pick"},
+    {AudioMode::Sync, "sync"},
+    {AudioMode::KeepPitch, "keep-pitch"},
+}};
+
+}  // namespace
+
+std::string_view AudioModeName(AudioMode mode) {
+    for (const auto& [m, name] : kNames) {
+        if (m == mode) return name;
+    }
+    return {};
+}
+
+std::optional<AudioMode> AudioModeNamed(std::string_view name) {
+    for (const auto& [mode, n] : kNames) {
+        if (n == name) return mode;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> AudioModeNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : kNames) names.emplace_back(entry.second);
+    return names;
+}
+
+bool AudioModeBuiltIn(AudioMode mode) {
+#ifdef VELOCITOR_WITH_RUBBERBAND
+    (void)mode;
+    return true;
+#else
+    return mode != AudioMode::KeepPitch;
+#endif
+}
+
+void ApplyAudioMode(AudioMode mode, ScriptArguments& arguments) { arguments.syncAudio = mode != AudioMode::Pick; }
+
+}  // namespace velocitor::retime_tool

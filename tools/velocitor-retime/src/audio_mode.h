@@ -1,0 +1,45 @@
+// How velocitor-retime makes the sound of each output audio stream.
+#ifndef VELOCITOR_RETIME_TOOL_AUDIO_MODE_H
+#define VELOCITOR_RETIME_TOOL_AUDIO_MODE_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "velocitor/frontend/arguments.h"
+
+namespace velocitor::retime_tool {
+
+enum class AudioMode {
+    // Every output sample one unchanged source sample, on the core's own
+    // sample timeline: the plugin's sync_audio=false.
+    Pick,
+    // Every output sample one unchanged source sample, on the picture's
+    // timeline: the plugin's sync_audio=true.
+    Sync,
+    // The source's sound time-stretched along the picture's timeline, its
+    // pitch kept (Rubber Band): only where the whole file is read in order,
+    // so no plugin offers it.
+    KeepPitch,
+};
+
+inline constexpr AudioMode kDefaultAudioMode = AudioMode::Sync;
+
+// "pick", "sync", "keep-pitch".
+std::string_view AudioModeName(AudioMode mode);
+std::optional<AudioMode> AudioModeNamed(std::string_view name);
+
+// Every mode's name, in the order above, for the help.
+std::vector<std::string> AudioModeNames();
+
+// False for keep-pitch in a build without Rubber Band.
+bool AudioModeBuiltIn(AudioMode mode);
+
+// The plugin's own picture of the call for `mode`: the timeline the ramp
+// is resolved with (sync_audio). Kept pitch stretches along the picture's.
+void ApplyAudioMode(AudioMode mode, ScriptArguments& arguments);
+
+}  // namespace velocitor::retime_tool
+
+#endif  // VELOCITOR_RETIME_TOOL_AUDIO_MODE_H
