@@ -147,14 +147,19 @@ foreach(component IN LISTS velocitor_packaged_components)
     COMPONENT ${component})
 endforeach()
 
-# The shared library's shlibs file: a program built against this version
-# needs this version or a later one of the same SONAME (the library keeps
-# its interface within a major version).
+# The shared library's control files: shlibs, from which a program built
+# against this version takes its dependency, this version or a later one of
+# the same SONAME (the library keeps its interface within a major version);
+# triggers, which has dpkg refresh the linker's cache once after installing
+# or removing it, as Debian's libraries do (CPack's ldconfig calls in
+# postinst and postrm stay; they do no harm).
 set(velocitor_library_control)
 if(library IN_LIST velocitor_packaged_components)
-  set(velocitor_library_control ${velocitor_debian_generated}/control/library/shlibs)
-  file(WRITE ${velocitor_library_control}
+  set(velocitor_library_control
+    ${velocitor_debian_generated}/control/library/shlibs ${velocitor_debian_generated}/control/library/triggers)
+  file(WRITE ${velocitor_debian_generated}/control/library/shlibs
     "libvelocitor_core ${velocitor_core_soversion} ${velocitor_debian_library_name} (>= ${PROJECT_VERSION})\n")
+  file(WRITE ${velocitor_debian_generated}/control/library/triggers "activate-noawait ldconfig\n")
 endif()
 
 # The settings cpack reads (cmake/VelocitorDebianTree.cmake.in).
@@ -168,6 +173,6 @@ foreach(component IN LISTS velocitor_packaged_components)
   string(APPEND settings "set(CPACK_COMPONENT_${upper}_DEPENDS ${velocitor_debian_${component}_depends})\n")
 endforeach()
 if(velocitor_library_control)
-  string(APPEND settings "set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${velocitor_library_control})\n")
+  string(APPEND settings "set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA \"${velocitor_library_control}\")\n")
 endif()
 file(WRITE ${PROJECT_BINARY_DIR}/VelocitorDebianPackages-cpack.cmake "${settings}")

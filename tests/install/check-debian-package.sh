@@ -132,6 +132,8 @@ if [[ -f $(deb_of "$library") ]]; then
   dpkg-deb -e "$(deb_of "$library")" "$control"
   [[ -f $control/shlibs && $(cat "$control/shlibs") == "libvelocitor_core 1 $library (>= $version)" ]] ||
     fail "$library's shlibs file, which programs built against it take their dependency from: $(cat "$control/shlibs" 2>&1)"
+  [[ -f $control/triggers && $(cat "$control/triggers") == "activate-noawait ldconfig" ]] ||
+    fail "$library's triggers file, which refreshes the linker's cache: $(cat "$control/triggers" 2>&1)"
 fi
 
 if [[ -f $(deb_of velocitor-tools) ]]; then
