@@ -2,7 +2,8 @@
 
 #include <tuple>
 
-#include "velocitor/frontend/audio_remap.h"
+#include "velocitor/frontend/host_arithmetic.h"
+#include "velocitor/frontend/retimed_audio.h"
 #include "velocitor/frontend/cache_hints.h"
 #include "velocitor/frontend/frame_annotation.h"
 
@@ -80,10 +81,12 @@ void Velocitor::SetFrameProperties(PVideoFrame& frame, int sourceFrame, double m
 
 void __stdcall Velocitor::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
     if (count <= 0) return;
-    velocitor::RemapAudio(ramp, vi.BytesPerAudioSample(), buf, start, count,
-                          [this, env](void* source, std::int64_t sourceStart, std::int64_t sourceCount) {
-                              child->GetAudio(source, sourceStart, sourceCount, env);
-                          });
+    const velocitor::RetimedAudioSource source{vi.BytesPerAudioSample(), velocitor::HostSampleFormat(vi.sample_type),
+                                               vi.AudioChannels(), child->GetVideoInfo().num_audio_samples};
+    velocitor::RetimeAudio(ramp, source, buf, start, count,
+                           [this, env](void* samples, std::int64_t sourceStart, std::int64_t sourceCount) {
+                               child->GetAudio(samples, sourceStart, sourceCount, env);
+                           });
 }
 
 int __stdcall Velocitor::SetCacheHints(int cachehints, int frame_range) {

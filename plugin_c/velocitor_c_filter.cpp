@@ -10,11 +10,11 @@
 #include "host_functions.h"
 #include "velocitor/core.h"
 #include "velocitor/frontend/arguments.h"
-#include "velocitor/frontend/audio_remap.h"
 #include "velocitor/frontend/cache_hints.h"
 #include "velocitor/frontend/frame_annotation.h"
 #include "velocitor/frontend/host_arithmetic.h"
 #include "velocitor/frontend/parameters.h"
+#include "velocitor/frontend/retimed_audio.h"
 
 namespace velocitor_c {
 namespace {
@@ -38,7 +38,8 @@ struct FilterState {
     // The variable's name in host storage; null when nothing is published.
     const char* savedVariableName;
     bool hostHasFrameProperties;
-    int bytesPerSample;
+    // The source's audio, as the retimed clip reads it.
+    velocitor::RetimedAudioSource audio;
     bool hasReadableAudio;
 };
 
@@ -133,11 +134,11 @@ int AVSC_CC GetAudio(AVS_FilterInfo* fi, void* buf, int64_t start, int64_t count
     if (count <= 0) return 0;
     try {
         const FilterState& state = StateOf(fi);
-        velocitor::RemapAudio(state.ramp, state.bytesPerSample, buf, start, count,
-                              [fi](void* source, std::int64_t sourceStart, std::int64_t sourceCount) {
-                                  if (Host().get_audio(fi->child, source, sourceStart, sourceCount) != 0)
-                                      throw ChildFailure();
-                              });
+        velocitor::RetimeAudio(state.ramp, state.audio, buf, start, count,
+                               [fi](void* samples, std::int64_t sourceStart, std::int64_t sourceCount) {
+                                   if (Host().get_audio(fi->child, samples, sourceStart, sourceCount) != 0)
+                                       throw ChildFailure();
+                               });
         return 0;
     } catch (const ChildFailure&) {
         // The host does not raise a child's audio error by itself: unreported,
@@ -176,6 +177,7 @@ void BecomeVelocitor(AVS_FilterInfo* fi, const velocitor::ResolvedRamp& ramp, AV
     const bool hostHasFrameProperties =
         host.check_version(env, kFramePropertiesInterfaceVersion) == 0 && host.HasFrameProperties();
     AVS_VideoInfo vi = fi->vi;
+    const std::int64_t sourceSamples = vi.num_audio_samples;
     vi.num_frames = ramp.core.outputFrameCount;
     vi.num_audio_samples = ramp.audioSampleCount;
     const velocitor::AudioFormat audio =
@@ -183,8 +185,10 @@ void BecomeVelocitor(AVS_FilterInfo* fi, const velocitor::ResolvedRamp& ramp, AV
     vi.audio_samples_per_second = audio.samplesPerSecond;
     vi.nchannels = audio.channels;
     const int bytesPerSample = velocitor::HostBytesPerAudioSample(vi.sample_type, vi.nchannels);
+    const velocitor::RetimedAudioSource audioSource{bytesPerSample, velocitor::HostSampleFormat(vi.sample_type),
+                                                    vi.nchannels, sourceSamples};
     auto state = std::make_unique<FilterState>(
-        FilterState{ramp, savedVariableName, hostHasFrameProperties, bytesPerSample,
+        FilterState{ramp, savedVariableName, hostHasFrameProperties, audioSource,
                     velocitor::HasReadableAudio(vi.audio_samples_per_second, bytesPerSample)});
 
     fi->vi = vi;

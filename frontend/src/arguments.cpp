@@ -115,7 +115,11 @@ ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments&
                               ramp.startMultiplier, ramp.fullMultiplier, ramp.endMultiplier, clip.samplesPerFrame);
     RequirePlayableResult(ramp.core, clip);
     ramp.hasAudio = clip.hasAudio;
-    ramp.syncAudio = arguments.syncAudio.value_or(false);
+    ramp.smoothAudio = arguments.smoothAudio.value_or(false);
+    if (ramp.smoothAudio && arguments.syncAudio == false)
+        Refuse("smooth_audio=true follows the picture as sync_audio=true does, so it cannot be combined with "
+               "sync_audio=false: leave sync_audio out or set it to true");
+    ramp.syncAudio = arguments.syncAudio.value_or(false) || ramp.smoothAudio;
     if (ramp.syncAudio) {
         // A clip without audio has no samples to follow the picture with.
         if (clip.hasAudio)

@@ -36,4 +36,15 @@ std::int32_t HostBytesPerAudioSample(std::int32_t sampleType, std::int32_t chann
     return static_cast<std::int32_t>(product);
 }
 
+std::optional<SampleFormat> HostSampleFormat(std::int32_t sampleType) {
+    switch (sampleType) {
+        case kSampleInt8: return SampleFormat::UInt8;
+        case kSampleInt16: return SampleFormat::Int16;
+        case kSampleInt24: return SampleFormat::Int24;
+        case kSampleInt32: return SampleFormat::Int32;
+        case kSampleFloat: return SampleFormat::Float32;
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace velocitor

@@ -24,7 +24,7 @@ using velocitor::ScriptArguments;
 TEST(ParameterString, IsTheSignatureScriptsAreCheckedAgainst) {
     EXPECT_STREQ(ParameterString(),
                  "c[first_frame]i[last_frame]i[start_multiplier]f[full_multiplier]f[up_seconds]f[down_seconds]f"
-                 "[script_variable]s[end_multiplier]f[sync_audio]b");
+                 "[script_variable]s[end_multiplier]f[sync_audio]b[smooth_audio]b");
 }
 
 TEST(ParameterString, KeepsOneStorageForTheHostToHold) {

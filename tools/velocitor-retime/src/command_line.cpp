@@ -89,9 +89,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
 
     // The script arguments, named and described by the function's own
     // parameter list. A file has no script to publish a variable to, and the
-    // sound follows the picture unless asked otherwise.
+    // sound follows the picture unless asked otherwise. How the sound is
+    // made is --audio's choice, smooth_audio's too.
     tools::ScriptOptionChoices choices;
-    choices.leftOut = {"script_variable"};
+    choices.leftOut = {"script_variable", "smooth_audio"};
     choices.helpTexts = {{"sync_audio", "true is --audio sync, false is --audio pick"}};
     tools::AddScriptArgumentOptions(app, command.arguments, choices);
     CLI::Option* syncAudio = app.get_option("--sync_audio");

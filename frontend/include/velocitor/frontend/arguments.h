@@ -6,7 +6,8 @@
 // would hand the host a clip it cannot play: no frames, frame numbers outside
 // the clip, a frame rate that cannot be divided, a retimed clip without frames
 // or with a negative audio length. It also chooses the timeline the audio
-// follows: the core's own (the default) or, with sync_audio, the picture's.
+// follows: the core's own (the default) or, with sync_audio or smooth_audio,
+// the picture's.
 // The plugin's Create and the command-line
 // planner both go through ResolveArguments, so a call is accepted or refused
 // the same way by both.
@@ -57,6 +58,7 @@ struct ScriptArguments {
     std::string scriptVariable;  // empty: nothing is published
     std::optional<double> endMultiplier;
     std::optional<bool> syncAudio;
+    std::optional<bool> smoothAudio;
 };
 
 // A call with every default filled in, and the ramp built from it.
@@ -76,6 +78,10 @@ struct ResolvedRamp {
     // sync_audio: the audio follows the picture (syncedAudio) instead of the
     // core's own sample timeline.
     bool syncAudio = false;
+    // smooth_audio: band-limited sound on the picture's timeline (which it
+    // implies: syncAudio is true with it), each output sample the source's
+    // sound at the exact position, not a picked source sample.
+    bool smoothAudio = false;
     // The picture's timeline for the audio; built only with sync_audio, and
     // empty for a clip without audio.
     SyncedAudioTimeline syncedAudio;

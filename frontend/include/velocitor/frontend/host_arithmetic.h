@@ -6,6 +6,9 @@
 #define VELOCITOR_FRONTEND_HOST_ARITHMETIC_H
 
 #include <cstdint>
+#include <optional>
+
+#include "velocitor/frontend/smooth_audio.h"
 
 namespace velocitor {
 
@@ -20,6 +23,10 @@ std::int64_t HostSamplesPerFrame(std::int32_t width, std::uint32_t fpsNumerator,
 // and float sample types, 0 for any other type. The product wraps to 32 bits
 // as the host's does.
 std::int32_t HostBytesPerAudioSample(std::int32_t sampleType, std::int32_t channels);
+
+// The layer's name for the host's sample type code: 8-bit unsigned, 16-,
+// 24- (three bytes) and 32-bit integers, float; none for any other code.
+std::optional<SampleFormat> HostSampleFormat(std::int32_t sampleType);
 
 }  // namespace velocitor
 

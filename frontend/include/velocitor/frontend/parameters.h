@@ -48,7 +48,7 @@ struct ScriptParameter {
 };
 
 // In the order of the parameter string: index i is args[i] of a call.
-inline constexpr std::array<ScriptParameter, 10> kScriptParameters{{
+inline constexpr std::array<ScriptParameter, 11> kScriptParameters{{
     {"", {}, "required", "the source clip"},
     {"first_frame", &ScriptArguments::firstFrame, "0",
      "source frame where the ramp up starts; a frame of the clip, 0 to frame count - 1"},
@@ -65,6 +65,9 @@ inline constexpr std::array<ScriptParameter, 10> kScriptParameters{{
     {"end_multiplier", &ScriptArguments::endMultiplier, "start_multiplier", "speed after the ramp down"},
     {"sync_audio", &ScriptArguments::syncAudio, "false",
      "true: the audio follows the picture frame for frame, without drift; false: the audio's own timeline"},
+    {"smooth_audio", &ScriptArguments::smoothAudio, "false",
+     "true: band-limited sound that follows the picture as with sync_audio=true, without the aliasing and "
+     "jitter of picked samples (the pitch follows the speed)"},
 }};
 
 // "c[first_frame]i[last_frame]i...": the parameter string the host checks a

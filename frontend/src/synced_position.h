@@ -1,0 +1,38 @@
+// The synced timeline's exact position and local speed at an output sample:
+// the value spf * P(s / spf) of the piece holding s, in source samples,
+// evaluated in the order synced_audio.h gives, before any rounding; and its
+// slope there, source samples per output sample.
+#ifndef VELOCITOR_SYNCED_POSITION_H
+#define VELOCITOR_SYNCED_POSITION_H
+
+#include <cstdint>
+
+#include "velocitor/synced_audio.h"
+
+namespace velocitor::detail {
+
+struct ExactPosition {
+    double position;  // source samples, not rounded
+    double speed;     // dP/ds
+};
+
+// s - reference as a double, also where the difference does not fit 64 bits.
+// (The timeline's own lookup forms it the same way.)
+inline double StepsFrom(std::int64_t s, std::int64_t reference) {
+    const bool overflows = (reference < 0 && s > INT64_MAX + reference) || (reference > 0 && s < INT64_MIN + reference);
+    if (!overflows) return static_cast<double>(s - reference);
+    return static_cast<double>(s) - static_cast<double>(reference);
+}
+
+inline ExactPosition PositionOnPiece(const SyncedAudioPiece& p, std::int64_t s) {
+    const double w = p.descending ? StepsFrom(p.reference, s) : StepsFrom(s, p.reference);
+    const double inner = p.b + w * p.c;
+    const double value = p.descending ? p.a - w * inner : p.a + w * inner;
+    // d/ds of a + w (b + w c) with dw/ds = 1, and of a - w (b + w c) with
+    // dw/ds = -1: both b + 2 w c.
+    return {value, p.b + 2.0 * w * p.c};
+}
+
+}  // namespace velocitor::detail
+
+#endif  // VELOCITOR_SYNCED_POSITION_H
