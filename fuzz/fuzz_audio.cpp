@@ -6,7 +6,11 @@
 // division per sample, certified roundings, polynomial lanes); a position
 // where a shortcut disagrees with the timeline's lookup is a finding. On the
 // synced timeline the window's source positions inside the clip must also
-// never fall and never step by more than ceil(G) + 1.
+// never fall and never step by more than ceil(G) + 1, and the band-limited
+// sound (SmoothAudio) of the window, in any sample format, must come out the
+// same when the window is asked in two parts, read only the source's own
+// samples within the request bound, and copy the source's bytes where a
+// position is whole at speed 1 or below.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "velocitor/frontend/audio_remap.h"
+#include "velocitor/frontend/smooth_audio.h"
 #include "fuzz_input.h"
 #include "ramp_config.h"
 #include "reference_audio.h"
@@ -76,6 +81,68 @@ struct SyncedRate {
                  c.inputFrameCount, c.firstFrame, c.lastFrame, c.framesPerSecond, c.upSeconds, c.downSeconds,
                  c.startMultiplier, c.fullMultiplier, c.endMultiplier, static_cast<long long>(c.samplesPerFrame));
     std::abort();
+}
+
+// Windows of smooth sound are bounded so that an input stays fast: the
+// kernel reaches 2 * 12 * G source samples per output sample.
+constexpr std::int64_t kMaxSmoothWindow = 2048;
+constexpr double kMaxSmoothSlope = 64.0;
+
+void CheckSmooth(FuzzedDataProvider& bytes, const RampConfig& ramp, const SyncedAudioTimeline& synced,
+                 const SyncedRate& rate, std::int64_t start, std::int64_t count) {
+    using velocitor::SampleFormat;
+    static constexpr std::array<SampleFormat, 6> kFormats = {SampleFormat::UInt8, SampleFormat::Int16,
+                                                             SampleFormat::Int24, SampleFormat::Int32,
+                                                             SampleFormat::Float32, SampleFormat::Float64};
+    const SampleFormat format = kFormats[bytes.ConsumeIntegralInRange<std::size_t>(0, kFormats.size() - 1)];
+    const int channels = bytes.ConsumeIntegralInRange<int>(1, 3);
+    const int width = channels * velocitor::BytesPerChannelSample(format);
+    const std::int64_t sourceSamples = synced.AudioSamplesFromFrames(ramp.inputFrameCount);
+    count = std::min(count, kMaxSmoothWindow);
+    if (synced.SteepestSlope() > kMaxSmoothSlope || count == 0) return;
+    const velocitor::SmoothAudioSource source{format, channels, sourceSamples};
+    const std::int64_t maxRequest = velocitor::RemapAudioMaxRequestSamples(width);
+    const auto read = [&](void* buffer, std::int64_t from, std::int64_t n) {
+        if (n < 1 || n > maxRequest || from < 0 || from > sourceSamples - n) {
+            std::fprintf(stderr, "finding: smooth audio read %lld samples from %lld of a source of %lld\n",
+                         static_cast<long long>(n), static_cast<long long>(from), static_cast<long long>(sourceSamples));
+            Fail(ramp, width, start, count, start, &rate, "read outside the source");
+        }
+        ReadIndexed(width, buffer, from, n);
+    };
+    const auto bytesOf = static_cast<std::size_t>(count) * static_cast<std::size_t>(width);
+    std::vector<unsigned char> whole(bytesOf, 0xA5);
+    std::vector<unsigned char> parts(bytesOf, 0x5A);
+    velocitor::SmoothAudio(synced, source, whole.data(), start, count, read);
+    const std::int64_t split = bytes.ConsumeIntegralInRange<std::int64_t>(0, count);
+    velocitor::SmoothAudio(synced, source, parts.data(), start, split, read);
+    velocitor::SmoothAudio(synced, source, parts.data() + split * width, start + split, count - split, read);
+    if (whole != parts) {
+        std::int64_t at = 0;
+        while (std::memcmp(whole.data() + at * width, parts.data() + at * width, width) == 0) ++at;
+        Fail(ramp, width, start, count, start + at, &rate, "differs when split into two requests");
+    }
+    std::vector<unsigned char> sample(static_cast<std::size_t>(width));
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t s = start + i;
+        const SyncedAudioPiece& p = synced.Pieces()[synced.PieceIndexOf(s)];
+        // Only where s - reference fits 64 bits (beyond, positions are far outside any source).
+        const std::int64_t from = p.descending ? s : p.reference;
+        const std::int64_t to = p.descending ? p.reference : s;
+        if ((from < 0 && to > std::numeric_limits<std::int64_t>::max() + from) ||
+            (from > 0 && to < std::numeric_limits<std::int64_t>::min() + from))
+            continue;
+        const auto w = static_cast<double>(to - from);
+        const double inner = p.b + w * p.c;
+        const double position = p.descending ? p.a - w * inner : p.a + w * inner;
+        const double speed = p.b + 2.0 * w * p.c;
+        if (speed > 1.0 || position != std::floor(position) || position < 0 ||
+            position >= static_cast<double>(sourceSamples))
+            continue;
+        ReadIndexed(width, sample.data(), static_cast<std::int64_t>(position), 1);
+        if (std::memcmp(sample.data(), whole.data() + i * width, static_cast<std::size_t>(width)) != 0)
+            Fail(ramp, width, start, count, start + i, &rate, "is not the source sample at its whole position");
+    }
 }
 
 }  // namespace
@@ -149,6 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (step < 0) Fail(ramp, width, start, count, s + 1, syncedShown, "steps back");
             if (step > maxStep) Fail(ramp, width, start, count, s + 1, syncedShown, "jumps");
         }
+        // Read last, so that inputs made before it keep their meaning.
+        if (bytes.ConsumeBool()) CheckSmooth(bytes, ramp, synced, syncedRate, start, count);
     }
     return 0;
 }

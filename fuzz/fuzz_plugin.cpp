@@ -1,6 +1,6 @@
 // Fuzzes the plugin as a script uses it: the built plugin loaded by the
 // minimal host, called on a source clip of any properties with any subset
-// of its eight arguments, of any value and any type. Only two things may
+// of its arguments, of any value and any type. Only two things may
 // come out of a call: a clip or a script error (AvisynthError). The clip
 // then serves frames, audio windows, parity and cache hints anywhere,
 // directly or as the host serves it: behind the host's cache (which sizes
@@ -29,12 +29,15 @@ constexpr int kMaxBytesPerSample = 1024;
 constexpr int kMaxChannels = 64;
 constexpr int kMaxRequests = 8;
 
-const char* const kParameterNames[] = {"first_frame",  "last_frame", "start_multiplier", "full_multiplier",
-                                       "up_seconds",   "down_seconds", "script_variable", "end_multiplier"};
-enum class ParameterType { Int, Float, String };
-const ParameterType kParameterTypes[] = {ParameterType::Int,   ParameterType::Int,   ParameterType::Float,
-                                         ParameterType::Float, ParameterType::Float, ParameterType::Float,
-                                         ParameterType::String, ParameterType::Float};
+const char* const kParameterNames[] = {"first_frame",     "last_frame",     "start_multiplier", "full_multiplier",
+                                       "up_seconds",      "down_seconds",   "script_variable",  "end_multiplier",
+                                       "sync_audio",      "smooth_audio"};
+enum class ParameterType { Int, Float, String, Bool };
+const ParameterType kParameterTypes[] = {ParameterType::Int,    ParameterType::Int,   ParameterType::Float,
+                                         ParameterType::Float,  ParameterType::Float, ParameterType::Float,
+                                         ParameterType::String, ParameterType::Float, ParameterType::Bool,
+                                         ParameterType::Bool};
+constexpr int kParameterCount = sizeof kParameterTypes / sizeof kParameterTypes[0];
 
 // Keeps the plugin loaded for the whole run: each input gets a fresh
 // environment (saved strings and variables would otherwise pile up), and
@@ -74,6 +77,7 @@ AVSValue DecodeValue(FuzzInput& in, ParameterType type, const PClip& clip, std::
             case ParameterType::String:
                 strings.push_back(in.AnyString(24));
                 return AVSValue(strings.back().c_str());
+            case ParameterType::Bool: return AVSValue(bytes.ConsumeBool());
         }
     }
     switch (kind) {
@@ -99,9 +103,9 @@ ScriptCall DecodeCall(FuzzInput& in, const PClip& clip, std::vector<std::string>
     ScriptCall call;
     call.function = bytes.ConsumeBool() ? "Velocitor" : "libvelocitor_Velocitor";
     if (bytes.ConsumeIntegralInRange(0, 15) != 0) call.positional.emplace_back(clip);
-    const int positional = bytes.ConsumeIntegralInRange(0, 8);
-    const auto named = bytes.ConsumeIntegral<std::uint8_t>();
-    for (int i = 0; i < 8; ++i) {
+    const int positional = bytes.ConsumeIntegralInRange(0, kParameterCount);
+    const auto named = bytes.ConsumeIntegral<std::uint16_t>();
+    for (int i = 0; i < kParameterCount; ++i) {
         if (i < positional) {
             call.positional.push_back(DecodeValue(in, kParameterTypes[i], clip, strings));
         } else if (named & (1u << i)) {

@@ -131,7 +131,8 @@ def core_seed(config):
 # fuzz_plugin: a source clip, a script call, then requests.
 SAMPLE_TYPES = {1: 0, 2: 1, 4: 2, 8: 3, 16: 4}  # sample type -> index in the fuzzer's table
 PARAMETERS = ["first_frame", "last_frame", "start_multiplier", "full_multiplier",
-              "up_seconds", "down_seconds", "script_variable", "end_multiplier"]
+              "up_seconds", "down_seconds", "script_variable", "end_multiplier",
+              "sync_audio", "smooth_audio"]
 
 
 def clip(enc, frames, fps, rate, sample_type, channels):
@@ -160,6 +161,8 @@ def value(enc, parameter, v):
     enc.integral(4, 0, 9, 4)
     if is_string_parameter:
         enc.string(v)
+    elif isinstance(v, bool):
+        enc.boolean(v)
     elif parameter in ("first_frame", "last_frame"):
         enc.int32(v)
     else:
@@ -170,9 +173,9 @@ def call(enc, positional=(), named=None):
     named = named or {}
     enc.boolean(True)  # "Velocitor"
     enc.integral(1, 0, 15, 4)  # the clip comes first
-    enc.integral(len(positional), 0, 8, 4)
+    enc.integral(len(positional), 0, len(PARAMETERS), 4)
     mask = sum(1 << i for i, p in enumerate(PARAMETERS) if p in named)
-    enc.byte(mask)
+    enc.integral(mask, 0, 65535, 2)
     for i, parameter in enumerate(PARAMETERS):
         if i < len(positional):
             value(enc, parameter, positional[i])
@@ -225,6 +228,11 @@ PLUGIN_CASES = [
     ((240, (0, 0), 48000, 2, 2), (), {}),  # frame rate 0/0
     ((240, (1, 2), 0, 2, 0), (), {"up_seconds": 1.0, "down_seconds": 1.0}),  # below 1 fps, no audio
     ((240, (24, 1), 48000, 1, 8), (), {"first_frame": -10, "last_frame": 500}),
+    (TYPICAL_CLIP, (), {"first_frame": 48, "last_frame": 191, "sync_audio": True}, CACHED),
+    (TYPICAL_CLIP, (), {"first_frame": 48, "last_frame": 191, "smooth_audio": True}, CACHED),
+    ((300, (30000, 1001), 48000, 16, 6), (), {"smooth_audio": True, "end_multiplier": 1.5}),
+    ((240, (24, 1), 44100, 1, 2), (), {"smooth_audio": True, "full_multiplier": 8.0}, KILL_AUDIO_AFTER),
+    (TYPICAL_CLIP, (), {"sync_audio": False, "smooth_audio": True}),  # refused
 ]
 
 

@@ -50,4 +50,19 @@ TEST(HostArithmetic, BytesPerSampleAreTheHostsBytesPerAudioSample) {
     }
 }
 
+// The layer's format for each host sample type stores a channel sample in
+// as many bytes as the host's; the others have none.
+TEST(HostArithmetic, SampleFormatsHoldTheHostsBytesPerChannelSample) {
+    for (int sampleType : {SAMPLE_INT8, SAMPLE_INT16, SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT}) {
+        const auto format = velocitor::HostSampleFormat(sampleType);
+        ASSERT_TRUE(format.has_value()) << "sample type " << sampleType;
+        EXPECT_EQ(velocitor::BytesPerChannelSample(*format), Info(16, 24, 1, 48000, sampleType, 1).BytesPerAudioSample())
+            << "sample type " << sampleType;
+    }
+    EXPECT_EQ(velocitor::HostSampleFormat(SAMPLE_INT8), velocitor::SampleFormat::UInt8);
+    EXPECT_EQ(velocitor::HostSampleFormat(SAMPLE_INT24), velocitor::SampleFormat::Int24);
+    EXPECT_EQ(velocitor::HostSampleFormat(SAMPLE_FLOAT), velocitor::SampleFormat::Float32);
+    for (int sampleType : {0, 3, 32, -1}) EXPECT_FALSE(velocitor::HostSampleFormat(sampleType).has_value());
+}
+
 }  // namespace

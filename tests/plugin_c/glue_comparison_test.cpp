@@ -78,6 +78,9 @@ std::vector<Call> WorkedExamples() {
         {"SyncedAudioAt30000Over1001", ClipOptions(300, 30000, 1001, 48000, SAMPLE_FLOAT, 2),
          With(FractionalArguments(), "sync_audio", AVSValue(true))},
         {"SyncAudioFalseIsTheDefault", TypicalClip(), With(TypicalArguments(), "sync_audio", AVSValue(false))},
+        {"TypicalRequestWithSmoothAudio", TypicalClip(), With(TypicalArguments(), "smooth_audio", AVSValue(true))},
+        {"SmoothAudioAt30000Over1001", ClipOptions(300, 30000, 1001, 48000, SAMPLE_FLOAT, 2),
+         With(With(FractionalArguments(), "smooth_audio", AVSValue(true)), "sync_audio", AVSValue(true))},
         {"RampsFromFrameZeroToTheLastFrame", TypicalClip(),
          {{"first_frame", AVSValue(0)}, {"last_frame", AVSValue(239)}, {"full_multiplier", AVSValue(3)}}},
     };
@@ -118,6 +121,8 @@ std::vector<Call> Refusals() {
          {{"first_frame", AVSValue(150)}, {"last_frame", AVSValue(100)}, {"up_seconds", AVSValue(0)},
           {"down_seconds", AVSValue(0)}}},
         {"RefusedZeroStartMultiplier", TypicalClip(), {{"start_multiplier", AVSValue(0)}}},
+        {"RefusedSmoothAudioWithoutSyncAudio", TypicalClip(),
+         With(With(TypicalArguments(), "sync_audio", AVSValue(false)), "smooth_audio", AVSValue(true))},
         {"RefusedNegativeUpSeconds", TypicalClip(), {{"up_seconds", AVSValue(-1)}}},
         {"RefusedDownSecondsBeyondTheScriptRange", TypicalClip(), {{"down_seconds", AVSValue(-1e39)}}},
         // The host refuses these before the plugin runs; the messages must
@@ -140,7 +145,14 @@ std::vector<Call> AudioFormats() {
                          ClipOptions(240, 25, 1, 44100, sampleType, 6),
                          With(FractionalArguments(), "sync_audio", AVSValue(true))});
     }
+    for (int sampleType : {int{SAMPLE_INT8}, int{SAMPLE_INT16}, int{SAMPLE_INT24}, int{SAMPLE_INT32}, int{SAMPLE_FLOAT}, 32}) {
+        calls.push_back({std::string("SmoothAudio") + SampleTypeName(sampleType),
+                         ClipOptions(240, 25, 1, 44100, sampleType, 6),
+                         With(FractionalArguments(), "smooth_audio", AVSValue(true))});
+    }
     calls.push_back({"AudioWithoutChannels", ClipOptions(240, 24, 1, 8000, SAMPLE_INT16, 0), TypicalArguments()});
+    calls.push_back({"SmoothAudioWithoutChannels", ClipOptions(240, 24, 1, 8000, SAMPLE_INT16, 0),
+                     With(TypicalArguments(), "smooth_audio", AVSValue(true))});
     calls.push_back({"SyncedAudioWithoutChannels", ClipOptions(240, 24, 1, 8000, SAMPLE_INT16, 0),
                      With(TypicalArguments(), "sync_audio", AVSValue(true))});
     calls.push_back({"AudioAt44100", ClipOptions(240, 24, 1, 44100, SAMPLE_FLOAT, 2), TypicalArguments()});
@@ -183,6 +195,8 @@ std::vector<Call> HostVariants() {
 // subset of the arguments, accepted or refused.
 std::vector<Call> GeneratedRamps() {
     std::mt19937 random(20240611);
+    // Its own draws, so that the calls drawn before smooth_audio existed stay as they were.
+    std::mt19937 smoothRandom(20250101);
     const auto pick = [&](const auto& values) {
         return values[std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(random)];
     };
@@ -213,6 +227,8 @@ std::vector<Call> GeneratedRamps() {
         if (chance(0.5)) call.arguments.push_back({"script_variable", AVSValue(gluetest::kVariable)});
         if (chance(0.4)) call.arguments.push_back({"end_multiplier", AVSValue(pick(multipliers))});
         if (chance(0.4)) call.arguments.push_back({"sync_audio", AVSValue(chance(0.7))});
+        if (std::bernoulli_distribution(0.3)(smoothRandom))
+            call.arguments.push_back({"smooth_audio", AVSValue(std::bernoulli_distribution(0.8)(smoothRandom))});
         call.cached = chance(0.3);
         call.interfaceVersion = pick(std::vector<int>{9, 12, 12});
         calls.push_back(call);

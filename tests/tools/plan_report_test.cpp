@@ -23,8 +23,8 @@ constexpr char kTypicalTable[] =
     "Clip: 240 frames at 24 fps, 10.000 s; audio 48000 Hz, 2000 samples per frame\n"
     "Call: Velocitor(first_frame=48, last_frame=191, start_multiplier=1,\n"
     "      full_multiplier=2, up_seconds=1, down_seconds=1, script_variable=\"ramp\",\n"
-    "      end_multiplier=1, sync_audio=false)\n"
-    "Defaults taken: start_multiplier, end_multiplier, sync_audio\n"
+    "      end_multiplier=1, sync_audio=false, smooth_audio=false)\n"
+    "Defaults taken: start_multiplier, end_multiplier, sync_audio, smooth_audio\n"
     "Ramp lengths at 24 fps: up 24 frames, down 24 frames\n"
     "\n"
     "section              output frames  source frames         multiplier   seconds\n"
@@ -45,6 +45,12 @@ constexpr char kTypicalTable[] =
     "    20.8 ms behind the picture (at output frame 71, \"ramp up\") and up to 20.6\n"
     "    ms ahead of it (at output frame 112, \"ramp down\"); half a frame, by which\n"
     "    the picture itself is rounded, is 20.8 ms. Use sync_audio=true.\n"
+    "  - Audio: picked samples on the audio's own timeline (sync_audio=false):\n"
+    "    every output sample is one unchanged source sample. Source sound above 9.6\n"
+    "    kHz (the output's Nyquist frequency, 24 kHz, over the sound's fastest\n"
+    "    speed, 2.5x) folds back into the audible band, and inside a ramp the\n"
+    "    picking jitters by up to half a sample. smooth_audio=true gives\n"
+    "    band-limited sound that follows the picture.\n"
     "\n"
     "Lip sync at the start of each output frame: sound minus picture in ms\n"
     "(positive: the sound is ahead; half a frame is 20.8 ms)\n"
@@ -212,11 +218,54 @@ TEST(PlanNotes, NoAudioNoteOnlyWhenTheAudioRateIsLeftOut) {
     }
 }
 
-TEST(PlanNotes, TypicalRequestHasOnlyTheLipSyncNote) {
+TEST(PlanNotes, TypicalRequestHasOnlyTheLipSyncAndAudioModeNotes) {
     const json plan = PlanJson(TypicalRequest());
-    ASSERT_EQ(plan.at("notes").size(), 1u) << plan.at("notes").dump(2);
+    ASSERT_EQ(plan.at("notes").size(), 2u) << plan.at("notes").dump(2);
     EXPECT_EQ(plan.at("notes")[0].at("kind"), "lip_sync");
+    EXPECT_EQ(plan.at("notes")[1].at("kind"), "audio_mode");
 }
+
+// The audio mode note names the mode the call uses, and what smooth_audio
+// does for it: at the typical request's 2x (2.5x where the sound crosses a
+// section boundary) picked samples fold back what lies above 24 kHz / 2.5;
+// smooth ones filter it out. At speed 1 nothing folds back.
+struct AudioModeCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> inNote;
+    std::vector<std::string> notInNote;
+};
+
+class PlanAudioMode : public ::testing::TestWithParam<AudioModeCase> {};
+
+TEST_P(PlanAudioMode, SaysWhichModeTheCallUsesAndWhatSmoothAudioDoes) {
+    const AudioModeCase& c = GetParam();
+    const json plan = PlanJson(c.arguments);
+    std::string note;
+    for (const json& n : plan.at("notes")) {
+        if (n.at("kind") == "audio_mode") note = n.at("text").get<std::string>();
+    }
+    ASSERT_FALSE(note.empty()) << plan.at("notes").dump(2);
+    for (const std::string& part : c.inNote) EXPECT_NE(note.find(part), std::string::npos) << part << "\n" << note;
+    for (const std::string& part : c.notInNote) EXPECT_EQ(note.find(part), std::string::npos) << part << "\n" << note;
+    EXPECT_EQ(plan.at("arguments").at("smooth_audio").at("value").get<bool>(),
+              std::find(c.arguments.begin(), c.arguments.end(), "--smooth_audio") != c.arguments.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PlanAudioMode,
+    ::testing::Values(
+        AudioModeCase{"Default", TypicalRequest(), {"picked samples on the audio's own timeline (sync_audio=false)", "above 9.6 kHz",
+                                      "folds back", "smooth_audio=true gives band-limited sound"}, {"filtered out"}},
+        AudioModeCase{"Synced", With(TypicalRequest(), {"--sync_audio", "true"}), {"picked samples on the picture's timeline (sync_audio=true)",
+                                                           "folds back"}, {"filtered out"}},
+        AudioModeCase{"Smooth", With(TypicalRequest(), {"--smooth_audio", "true"}), {"smooth_audio=true, band-limited sound that follows the picture",
+                                                             "above 9.6 kHz", "filtered out"}, {"folds back", "picked"}},
+        AudioModeCase{"SmoothAtSpeedOne",
+                      {"--frames", "240", "--fps", "24", "--audio-rate", "48000", "--full_multiplier", "1",
+                       "--smooth_audio", "true"},
+                      {"smooth_audio=true"}, {"filtered out", "folds back"}}),
+    [](const ::testing::TestParamInfo<AudioModeCase>& info) { return std::string(info.param.name); });
 
 // The offsets after a ramp between 2:00 and 8:00 of a 10-minute clip, one
 // second up and one down: the lag (or, slowed down, the lead) that the

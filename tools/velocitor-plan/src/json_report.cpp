@@ -39,6 +39,7 @@ json ArgumentsJson(const RampPlan& plan) {
         {"script_variable", argument(r.scriptVariable, !r.scriptVariable.empty())},
         {"end_multiplier", argument(static_cast<double>(r.endMultiplier), g.endMultiplier)},
         {"sync_audio", argument(r.syncAudio, g.syncAudio)},
+        {"smooth_audio", argument(r.smoothAudio, g.smoothAudio)},
     };
 }
 

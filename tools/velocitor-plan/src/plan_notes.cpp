@@ -176,6 +176,41 @@ void NoteLipSync(const RampPlan& plan, std::vector<Note>& notes) {
                          OffsetText(plan, sync.synced.whole) + halfFrame + " Use sync_audio=true."});
 }
 
+// Which audio mode the call uses and what smooth_audio does for it: picked
+// samples fold everything above the output's Nyquist frequency over the
+// speed back into the audible band; smooth ones filter it out.
+void NoteAudioMode(const RampPlan& plan, std::vector<Note>& notes) {
+    if (!plan.clip.HasAudio()) return;
+    const double fastest = plan.syncedAudio.SteepestSlope();
+    const double nyquistKhz = plan.clip.audioRate / 2000.0;
+    const std::string speed = Trimmed(fastest, 2) + "x";
+    const std::string limit = Trimmed(nyquistKhz / fastest, 1) + " kHz";
+    const std::string fast = " (the output's Nyquist frequency, " + Trimmed(nyquistKhz, 2) +
+                             " kHz, over the sound's fastest speed, " + speed + ")";
+    if (plan.ramp.smoothAudio) {
+        std::string text =
+            "Audio: smooth_audio=true, band-limited sound that follows the picture as with sync_audio=true: each "
+            "output sample is the source's sound at the picture's exact position, reconstructed between the source "
+            "samples, and the pitch follows the speed.";
+        if (fastest > 1.0) {
+            text += " Source sound above " + limit + fast +
+                    " is filtered out where it would fold back into the audible band.";
+        }
+        notes.push_back({"audio_mode", text});
+        return;
+    }
+    std::string text = std::string("Audio: picked samples on ") +
+                       (plan.syncAudio ? "the picture's timeline (sync_audio=true)"
+                                       : "the audio's own timeline (sync_audio=false)") +
+                       ": every output sample is one unchanged source sample.";
+    if (fastest > 1.0) {
+        text += " Source sound above " + limit + fast +
+                " folds back into the audible band, and inside a ramp the picking jitters by up to half a sample.";
+    }
+    text += " smooth_audio=true gives band-limited sound that follows the picture.";
+    notes.push_back({"audio_mode", text});
+}
+
 // Without an audio rate the plan is silent about sound, which is easy to
 // miss when the rate was simply forgotten.
 void NoteNoAudio(const RampPlan& plan, std::vector<Note>& notes) {
@@ -198,6 +233,7 @@ std::vector<Note> WriteNotes(const RampPlan& plan) {
     NoteBackwardSteps(plan, notes);
     NoteOutsideSource(plan, notes);
     NoteLipSync(plan, notes);
+    NoteAudioMode(plan, notes);
     NoteNoAudio(plan, notes);
     return notes;
 }

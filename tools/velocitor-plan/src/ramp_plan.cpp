@@ -79,7 +79,8 @@ RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& argume
     plan.given = {arguments.firstFrame.has_value(),      arguments.lastFrame.has_value(),
                   arguments.startMultiplier.has_value(), arguments.fullMultiplier.has_value(),
                   arguments.upSeconds.has_value(),       arguments.downSeconds.has_value(),
-                  arguments.endMultiplier.has_value(),   arguments.syncAudio.has_value()};
+                  arguments.endMultiplier.has_value(),   arguments.syncAudio.has_value(),
+                  arguments.smoothAudio.has_value()};
     plan.ramp = ResolveArguments(ToClipProperties(clip), arguments);
 
     const VelocitorCore& core = plan.ramp.core;

@@ -71,7 +71,8 @@ void WriteCall(const RampPlan& plan, std::ostream& out) {
                        ", full_multiplier=" + Shortest(r.fullMultiplier) +
                        ", up_seconds=" + Shortest(r.upSeconds) + ", down_seconds=" + Shortest(r.downSeconds);
     if (!r.scriptVariable.empty()) call += ", script_variable=\"" + r.scriptVariable + "\"";
-    call += ", end_multiplier=" + Shortest(r.endMultiplier) + ", sync_audio=" + (r.syncAudio ? "true" : "false") + ")";
+    call += ", end_multiplier=" + Shortest(r.endMultiplier) + ", sync_audio=" + (r.syncAudio ? "true" : "false") +
+            ", smooth_audio=" + (r.smoothAudio ? "true" : "false") + ")";
     WriteWrapped(out, call, "Call: ", "      ");
 
     const GivenArguments& g = plan.given;
@@ -84,6 +85,7 @@ void WriteCall(const RampPlan& plan, std::ostream& out) {
     if (!g.downSeconds) defaulted.push_back("down_seconds");
     if (!g.endMultiplier) defaulted.push_back("end_multiplier");
     if (!g.syncAudio) defaulted.push_back("sync_audio");
+    if (!g.smoothAudio) defaulted.push_back("smooth_audio");
     if (!defaulted.empty()) {
         std::string list;
         for (const std::string& name : defaulted) list += (list.empty() ? "" : ", ") + name;

@@ -16,15 +16,20 @@
 // back. Its transition band runs from 0.75 to 1.25 times that frequency.
 // k is read from a table of kSmoothKernelTableSteps values per zero
 // crossing, interpolated linearly (the table is made once per process).
-// Measured (docs/performance.md), float samples at 48 kHz:
+// Measured (tests/audio/smooth_audio_quality_test.cpp, docs/performance.md),
+// float samples at 48 kHz:
 //  - a 1 kHz sine through ramps 1x -> 2x -> 1x, 1x -> 4x -> 1x and
 //    1x -> 0.5x -> 1x differs from sin(2 pi f P(s) / rate) by at most
-//    -124 dB of the signal in every 5 ms window;
-//  - at steady speeds 0.5 to 8, output frequencies up to 0.75 times the
-//    output's Nyquist frequency pass within +-0.0002 dB;
-//  - source components whose output frequency is 1.25 times the output's
-//    Nyquist frequency or more are at least 94 dB down (15 kHz at 2x, 4x, 8x;
-//    the images of 15 kHz at 0.5x).
+//    -103.6 dB of the signal in every 5 ms window;
+//  - at steady speeds from 0.5 to 8, and at speed 1 between source samples,
+//    output frequencies up to 0.75 times the output's Nyquist frequency pass
+//    within 0.0005 dB, with everything else at least 84.9 dB down;
+//  - source components whose output frequency would be 1.25 times the
+//    output's Nyquist frequency or more are at least 85.1 dB down (15 kHz
+//    at 2x; 117.8 dB at 4x, 147.6 dB at 8x).
+// The table holds 512 steps per zero crossing: finer tables measure the
+// same (the window's own ripple, about -105 dB, dominates), coarser ones
+// lose a few dB.
 //
 // Exactness. A sample's value depends only on s, the timeline, the source's
 // format and length and the source samples: never on how the requests are
