@@ -78,6 +78,21 @@ std::vector<Target> Targets() {
                                false, counted});
         }
     }
+    // Band-limited sound, stereo float at 48 kHz, on one core's processor
+    // time: at least 100 times real time at speeds up to 2, and a cost per
+    // source sample read that does not grow with the speed.
+    for (const char* stretch : {"speed_50", "speed_100_between_samples", "speed_150", "speed_200", "ramp_100_to_200",
+                                "typical"}) {
+        const std::string figure = std::string("smooth.floatx2.") + stretch;
+        targets.push_back({std::string("smooth_audio, floatx2, ") + stretch + ": times real time, one core",
+                           figure + ".times_real_time", Pass::AtLeast, 100.0});
+        targets.push_back({std::string("smooth_audio, floatx2, ") + stretch + ": ns per source sample",
+                           figure + ".ns_per_source_sample", Pass::Shown});
+    }
+    for (const char* kind : {"steady", "ramping"}) {
+        targets.push_back({std::string("smooth_audio, floatx2, ") + kind + ": cost per source sample, 32x / 2x",
+                           std::string("smooth.floatx2.") + kind + ".cost_32x_over_2x", Pass::AtMost, 1.25});
+    }
     targets.push_back({"one audio request through the minimal host's cache, added ns", "cache.added_ns_per_request",
                        Pass::Shown});
     targets.push_back({"walk, ns per output sample, typical clip", "lookup.walk.typical.ns_per_lookup", Pass::AtMost, 3.0});
