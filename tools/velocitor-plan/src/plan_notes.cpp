@@ -181,20 +181,21 @@ void NoteLipSync(const RampPlan& plan, std::vector<Note>& notes) {
 // speed back into the audible band; smooth ones filter it out.
 void NoteAudioMode(const RampPlan& plan, std::vector<Note>& notes) {
     if (!plan.clip.HasAudio()) return;
+    // 0 where the picture's timeline could not be built (its length beyond
+    // 64 bits): nothing is said about speeds then.
     const double fastest = plan.syncedAudio.SteepestSlope();
     const double nyquistKhz = plan.clip.audioRate / 2000.0;
-    const std::string speed = Trimmed(fastest, 2) + "x";
-    const std::string limit = Trimmed(nyquistKhz / fastest, 1) + " kHz";
-    const std::string fast = " (the output's Nyquist frequency, " + Trimmed(nyquistKhz, 2) +
-                             " kHz, over the sound's fastest speed, " + speed + ")";
+    const auto above = [&] {
+        return " Source sound above " + Trimmed(nyquistKhz / fastest, 1) + " kHz (the output's Nyquist frequency, " +
+               Trimmed(nyquistKhz, 2) + " kHz, over the sound's fastest speed, " + Trimmed(fastest, 2) + "x)";
+    };
     if (plan.ramp.smoothAudio) {
         std::string text =
             "Audio: smooth_audio=true, band-limited sound that follows the picture as with sync_audio=true: each "
             "output sample is the source's sound at the picture's exact position, reconstructed between the source "
             "samples, and the pitch follows the speed.";
         if (fastest > 1.0) {
-            text += " Source sound above " + limit + fast +
-                    " is filtered out where it would fold back into the audible band.";
+            text += above() + " is filtered out where it would fold back into the audible band.";
         }
         notes.push_back({"audio_mode", text});
         return;
@@ -204,8 +205,8 @@ void NoteAudioMode(const RampPlan& plan, std::vector<Note>& notes) {
                                        : "the audio's own timeline (sync_audio=false)") +
                        ": every output sample is one unchanged source sample.";
     if (fastest > 1.0) {
-        text += " Source sound above " + limit + fast +
-                " folds back into the audible band, and inside a ramp the picking jitters by up to half a sample.";
+        text += above() + " folds back into the audible band, and inside a ramp the picking jitters by up to half a "
+                          "sample.";
     }
     text += " smooth_audio=true gives band-limited sound that follows the picture.";
     notes.push_back({"audio_mode", text});
