@@ -12,12 +12,12 @@
 #    abiword-plugin-*, bitlbee-plugin-*), so that a host's plugins list
 #    together;
 #  - a shared library's runtime package is named after its SONAME,
-#    libvelocitor_core.so.1 -> libvelocitor-core1 ("_" is not allowed in a
+#    libvelocitor_core.so.2 -> libvelocitor-core2 ("_" is not allowed in a
 #    package name), so that a new SONAME installs beside the old one;
 #  - its development package drops the number, libvelocitor-core-dev;
 #  - programs go into <name>-tools.
 
-set(velocitor_core_soversion ${PROJECT_VERSION_MAJOR})
+set(velocitor_core_soversion ${VELOCITOR_CORE_SOVERSION})
 
 # The paragraph every package's description starts with.
 set(velocitor_debian_about [==[

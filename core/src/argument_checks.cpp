@@ -47,6 +47,12 @@ void RequireSamplesPerFrame(std::int64_t value) {
     if (value < 0) Reject("The samples per frame must not be negative (got " + std::to_string(value) + ")");
 }
 
+void RequireEase(RampEase ease) {
+    if (ease != RampEase::Linear && ease != RampEase::Smooth)
+        Reject("ease must be RampEase::Linear or RampEase::Smooth (got " +
+               std::to_string(static_cast<int>(ease)) + ")");
+}
+
 std::int32_t RampLengthInFrames(const char* secondsName, double framesPerSecond, double seconds) {
     const double frames = framesPerSecond * seconds;
     if (!FitsByTruncation<std::int32_t>(frames))

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "velocitor/core.h"
+
 namespace velocitor::detail {
 
 void RequirePositiveMultiplier(const char* name, double value);
@@ -12,6 +14,7 @@ void RequireSeconds(const char* name, double value);
 void RequireFrameRate(double value);
 void RequireFrameCount(std::int32_t value);
 void RequireSamplesPerFrame(std::int64_t value);
+void RequireEase(RampEase ease);
 
 // Ramp length in output frames, (int32)(framesPerSecond * seconds), rejected
 // when the product does not fit a frame number.

@@ -100,7 +100,7 @@ VelocitorChain::VelocitorChain(std::int32_t inputFrameCount, double framesPerSec
             const std::int32_t restLast = CheckedSub(ramp.lastFrame, restStart);
             core = VelocitorCore(inputFrameCount - restStart, ramp.firstFrame - restStart, restLast,
                                  framesPerSecond, ramp.upSeconds, ramp.downSeconds, speedBefore, ramp.fullMultiplier,
-                                 ramp.endMultiplier, samplesPerFrame);
+                                 ramp.endMultiplier, samplesPerFrame, ramp.ease);
         } catch (const PositionOverflow&) {
             Refuse(RampPrefix(index) + "last_frame " + std::to_string(ramp.lastFrame) + " lies too far before frame " +
                    std::to_string(restStart) + ", where the ramp's part of the clip starts");

@@ -23,6 +23,53 @@ Section SectionOf(const RampTimeline<std::int32_t>& t, std::int64_t n) {
     return Section::RampDown;
 }
 
+bool IsSmoothSection(const VelocitorCore& core, Section section) {
+    const RampTimeline<std::int32_t>& t = core.frameTimeline;
+    if (section == Section::RampUp) return core.ease == RampEase::Smooth && t.upEndOut > t.upStartOut;
+    if (section == Section::RampDown) return core.FrameRampDownEase() == RampEase::Smooth;
+    return false;
+}
+
+SyncedAudioSmoothRamp SmoothRampOf(const ChainPiece& ramp, Section section) {
+    const VelocitorCore& core = ramp.core;
+    const RampTimeline<std::int32_t>& t = core.frameTimeline;
+    const std::int64_t shift = ramp.outputStart;
+    const double source = static_cast<double>(ramp.inputStart);
+    if (section == Section::RampUp)
+        return {t.upStartOut + shift, t.upEndOut + shift, source + static_cast<double>(t.upStartIn),
+                core.startMultiplier, core.fullMultiplier, core.upAverageMultiplier};
+    return {t.downStartOut + shift, t.downEndOut + shift, source + static_cast<double>(t.downEndIn),
+            core.fullMultiplier, core.endMultiplier, core.downFrameAverageMultiplier};
+}
+
+namespace {
+
+double SmoothSpeed(bool up, const SyncedAudioSmoothRamp& r, double f) {
+    if (up) return SmoothUpMultiplier(f, r.from, r.to);
+    return SmoothDownMultiplier(f, r.from, r.to, SmoothDownBump(r.average, r.from, r.to));
+}
+
+}  // namespace
+
+// The ramp up's smoothstep is monotonic; the ramp down's speed has one
+// extremum at most inside the ramp, where its derivative
+// 6q(1 - q)((to - from) + 10 * bump * (1 - 2q)) changes sign.
+SpeedRange SmoothSpeedRange(bool up, const SyncedAudioSmoothRamp& r, double f0, double f1) {
+    const double first = SmoothSpeed(up, r, f0);
+    const double last = SmoothSpeed(up, r, f1);
+    SpeedRange range{std::min(first, last), std::max(first, last)};
+    const double bump = SmoothDownBump(r.average, r.from, r.to);
+    if (!up && bump != 0.0) {
+        const double turn = 0.5 + (r.to - r.from) / (20.0 * bump);
+        if (turn > f0 && turn < f1) {
+            const double v = SmoothSpeed(up, r, turn);
+            range.low = std::min(range.low, v);
+            range.high = std::max(range.high, v);
+        }
+    }
+    return range;
+}
+
 LineRamps RampsOf(const VelocitorCore& core) {
     return {ChainPiece{core, 0, 0, core.outputFrameCount - 1}};
 }
@@ -80,6 +127,7 @@ enum class Shape {
     Rising,              // the formula rises over the whole run
     FallingThenRising,   // it falls up to a vertex, then rises
     Falling,             // neither: the run is crossed by bridges only
+    Lines,               // a smooth ramp not followed between frames: lines and bridges from frame to frame
 };
 
 struct Run {
@@ -93,7 +141,7 @@ struct Run {
 
     // Frames over which the formula is followed between frames.
     std::int64_t FormulaFirst() const { return shape == Shape::Rising ? first : lastFalling + 1; }
-    bool HasFormula() const { return shape != Shape::Falling; }
+    bool HasFormula() const { return shape != Shape::Falling && shape != Shape::Lines; }
     bool FallsAt(std::int64_t n) const {
         return shape == Shape::Falling || (shape == Shape::FallingThenRising && n <= lastFalling);
     }
@@ -101,7 +149,8 @@ struct Run {
 
 class FrameLine {
 public:
-    explicit FrameLine(const LineRamps& ramps) : ramps_(ramps) {
+    FrameLine(const LineRamps& ramps, const FollowsSmoothFormula& followsFormula)
+        : ramps_(ramps), followsFormula_(followsFormula) {
         for (std::size_t i = 0; i < ramps.size(); ++i) AddRuns(i);
     }
 
@@ -220,6 +269,10 @@ private:
 
     Run MakeRun(std::size_t ramp, Section section, std::int64_t first, std::int64_t last) const {
         Run run{section, ramp, first, last, FormulaOf(ramps_[ramp], section), Shape::Rising, 0};
+        if (IsSmoothSection(ramps_[ramp].core, section)) {
+            if (followsFormula_ && !followsFormula_(ramp, section)) run.shape = Shape::Lines;
+            return run;
+        }
         const Polynomial& f = run.formula;
         if (first == last) return run;  // no frame interval inside it
         if (f.c == 0.0) {
@@ -290,7 +343,8 @@ private:
             if (run.last <= k) continue;
             const std::int64_t entry = std::max(run.first, k + 1);
             std::int64_t from = entry;
-            if (run.shape != Shape::Rising) {
+            // A smooth ramp crossed by lines rises as a whole.
+            if (run.shape == Shape::Falling || run.shape == Shape::FallingThenRising) {
                 if (entry == run.first && PositionAt(entry) > v) return {entry, PositionAt(entry)};
                 if (run.shape == Shape::Falling) continue;
                 from = std::max(entry, run.lastFalling + 1);
@@ -323,11 +377,14 @@ private:
     }
 
     const LineRamps& ramps_;
+    const FollowsSmoothFormula& followsFormula_;
     std::vector<Run> runs_;
 };
 
 }  // namespace
 
-std::vector<Stretch> SweepFrameLine(const LineRamps& ramps) { return FrameLine(ramps).Sweep(); }
+std::vector<Stretch> SweepFrameLine(const LineRamps& ramps, const FollowsSmoothFormula& followsFormula) {
+    return FrameLine(ramps, followsFormula).Sweep();
+}
 
 }  // namespace velocitor::detail

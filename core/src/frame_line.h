@@ -12,19 +12,24 @@
 // one, choosing
 // for each stretch of frames the section's formula, a straight line to the
 // next frame, or a bridge to the first later frame that passes the current
-// one.
+// one. A smooth ramp's formula rises throughout (where it would not, the
+// ramp down keeps the linear formulas); a caller may have its frames joined
+// by lines and bridges instead.
 #ifndef VELOCITOR_FRAME_LINE_H
 #define VELOCITOR_FRAME_LINE_H
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
 #include "integer_arithmetic.h"
+#include "smooth_ramp.h"
 #include "velocitor/chain.h"
 #include "velocitor/core.h"
 #include "velocitor/picture_curve.h"
+#include "velocitor/synced_audio.h"
 
 namespace velocitor::detail {
 
@@ -36,7 +41,7 @@ constexpr std::int64_t kFrameLimit = std::int64_t{1} << 62;
 
 using Section = PictureSection;
 
-// True for a ramp computed by VelocitorCore's ten-argument constructor:
+// True for a ramp computed by a computing constructor of VelocitorCore:
 // multipliers finite and greater than 0, averages finite.
 bool IsComputedRamp(const VelocitorCore& core);
 
@@ -62,6 +67,19 @@ inline double MultiplierAfter(double steps, std::int64_t rangeStart, std::int64_
     return (steps * (to - from)) / range + from;
 }
 
+// Whether the frame lookup plays `section` with the smooth formulas: a ramp
+// of two frames or more of a smooth core, and for the ramp down one whose
+// smooth speed stays at or above zero.
+bool IsSmoothSection(const VelocitorCore& core, Section section);
+
+// Lowest and highest speed of a smooth ramp (up or down) over the fractions
+// f0 .. f1 of it.
+struct SpeedRange {
+    double low;
+    double high;
+};
+SpeedRange SmoothSpeedRange(bool up, const SyncedAudioSmoothRamp& ramp, double f0, double f1);
+
 // The frame lookup's source position of output position x in `section`
 // before its final rounding, in the lookup's own order of operations, with
 // the exact steps from each section start (x whole: the lookup's own value).
@@ -81,6 +99,10 @@ double SectionPosition(const VelocitorCore& core, Section section, X x) {
             return static_cast<double>(t.fullStartIn) + StepsFrom(t.fullStartOut, x) * F;
         case Section::RampUp: {
             const double steps = StepsFrom(t.upStartOut, x);
+            if (IsSmoothSection(core, section)) {
+                const double p = steps / DifferenceAsDouble<std::int64_t>(t.upEndOut, t.upStartOut);
+                return static_cast<double>(t.upStartIn) + steps * SmoothUpFactor(p, S, core.upAverageMultiplier);
+            }
             const double factor = MultiplierAfter(steps, t.upStartOut, t.upEndOut, S, core.upAverageMultiplier);
             return static_cast<double>(t.upStartIn) + steps * factor;
         }
@@ -88,6 +110,12 @@ double SectionPosition(const VelocitorCore& core, Section section, X x) {
             // A one-frame ramp down is its anchor; its average speed has no meaning.
             if (t.downStartOut == t.downEndOut) return static_cast<double>(t.downEndIn);
             const double average = core.downFrameAverageMultiplier;
+            if (IsSmoothSection(core, section)) {
+                const double q =
+                    StepsFrom(t.downStartOut, x) / DifferenceAsDouble<std::int64_t>(t.downEndOut, t.downStartOut);
+                return static_cast<double>(t.downEndIn) -
+                       StepsBackFrom(t.downEndOut, x) * SmoothDownFactor(q, F, E, SmoothDownBump(average, F, E));
+            }
             const double m = MultiplierAfter(StepsFrom(t.downStartOut, x), t.downStartOut, t.downEndOut, E, average);
             return static_cast<double>(t.downEndIn) - StepsBackFrom(t.downEndOut, x) * (average + E - m);
         }
@@ -123,8 +151,13 @@ double RampPosition(const ChainPiece& ramp, Section section, X x) {
     return static_cast<double>(ramp.inputStart) + position;
 }
 
+// The smooth ramp of a smooth section of `ramp`, in line frames and source
+// frames, as the synced audio's pieces name it.
+SyncedAudioSmoothRamp SmoothRampOf(const ChainPiece& ramp, Section section);
+
 // Source frame a + b * t + c * t^2 at output frame x, t = x - origin: the
-// section's formula as a polynomial, for the synced audio's pieces.
+// section's formula as a polynomial, for the synced audio's pieces (of the
+// sections that are not smooth).
 struct Polynomial {
     double a = 0.0;
     double b = 0.0;
@@ -148,9 +181,15 @@ struct Stretch {
     double toPosition;
 };
 
+// Whether the sweep follows the formula of a smooth section of ramp i
+// between frames; where it answers false, the section's frames are joined by
+// lines and bridges.
+using FollowsSmoothFormula = std::function<bool(std::size_t ramp, Section section)>;
+
 // The stretches of computed ramps (at least one), in output order; they tile
-// every 64-bit frame.
-std::vector<Stretch> SweepFrameLine(const LineRamps& ramps);
+// every 64-bit frame. Without `followsFormula` every smooth section follows
+// its formula.
+std::vector<Stretch> SweepFrameLine(const LineRamps& ramps, const FollowsSmoothFormula& followsFormula = nullptr);
 
 }  // namespace velocitor::detail
 

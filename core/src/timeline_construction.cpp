@@ -111,7 +111,8 @@ VelocitorCore::VelocitorCore()
       inputSampleCount(0),
       outputSampleCount(0),
       frameTimeline(),
-      sampleTimeline() {}
+      sampleTimeline(),
+      ease(RampEase::Linear) {}
 
 VelocitorCore::VelocitorCore(const VelocitorCore& other) = default;
 VelocitorCore& VelocitorCore::operator=(const VelocitorCore& other) = default;
@@ -120,6 +121,15 @@ VelocitorCore::~VelocitorCore() = default;
 VelocitorCore::VelocitorCore(std::int32_t inputFrameCount, std::int32_t firstFrame, std::int32_t lastFrame,
                              double framesPerSecond, double upSeconds, double downSeconds, double startMultiplier,
                              double fullMultiplier, double endMultiplier, std::int64_t samplesPerFrame)
+    : VelocitorCore(inputFrameCount, firstFrame, lastFrame, framesPerSecond, upSeconds, downSeconds,
+                    startMultiplier, fullMultiplier, endMultiplier, samplesPerFrame, RampEase::Linear) {}
+
+// The ease changes only the lookups inside the ramps: the timelines are
+// built alike.
+VelocitorCore::VelocitorCore(std::int32_t inputFrameCount, std::int32_t firstFrame, std::int32_t lastFrame,
+                             double framesPerSecond, double upSeconds, double downSeconds, double startMultiplier,
+                             double fullMultiplier, double endMultiplier, std::int64_t samplesPerFrame,
+                             RampEase ease)
     : VelocitorCore() {
     RequireFrameCount(inputFrameCount);
     RequireFrameRate(framesPerSecond);
@@ -129,6 +139,7 @@ VelocitorCore::VelocitorCore(std::int32_t inputFrameCount, std::int32_t firstFra
     RequirePositiveMultiplier("full_multiplier", fullMultiplier);
     RequirePositiveMultiplier("end_multiplier", endMultiplier);
     RequireSamplesPerFrame(samplesPerFrame);
+    RequireEase(ease);
 
     this->upSeconds = upSeconds;
     this->downSeconds = downSeconds;
@@ -196,4 +207,5 @@ VelocitorCore::VelocitorCore(std::int32_t inputFrameCount, std::int32_t firstFra
 
     frameTimeline = frames;
     sampleTimeline = samples;
+    this->ease = ease;
 }

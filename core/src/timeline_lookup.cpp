@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "integer_arithmetic.h"
+#include "smooth_ramp.h"
 #include "velocitor/core.h"
 
 using namespace velocitor::detail;
@@ -54,6 +55,15 @@ struct Lookup {
     double multiplier;
 };
 
+// The ease of a ramp down of two positions or more: the core's, unless the
+// smooth speed would dip below zero with this lookup's average.
+template <typename T>
+RampEase DownEase(const VelocitorCore& core, const RampTimeline<T>& t, double downAverage) {
+    if (core.ease != RampEase::Smooth || !(t.downEndOut > t.downStartOut)) return RampEase::Linear;
+    const double bump = SmoothDownBump(downAverage, core.fullMultiplier, core.endMultiplier);
+    return SmoothDownHolds(bump, core.fullMultiplier, core.endMultiplier) ? RampEase::Smooth : RampEase::Linear;
+}
+
 template <typename T>
 Lookup Locate(const RampTimeline<T>& t, T n, const VelocitorCore& core, double downAverage) {
     const double S = core.startMultiplier;
@@ -70,10 +80,24 @@ Lookup Locate(const RampTimeline<T>& t, T n, const VelocitorCore& core, double d
         return {Section::FullSpeed, Advance<T>(t.fullStartIn, steps, F), F};
     }
     if (n <= t.upEndOut) {
+        if (core.ease == RampEase::Smooth && t.upEndOut > t.upStartOut) {
+            const double steps = DifferenceAsDouble<std::int64_t>(n, t.upStartOut);
+            const double p = steps / DifferenceAsDouble<std::int64_t>(t.upEndOut, t.upStartOut);
+            return {Section::RampUp, Advance<T>(t.upStartIn, steps, SmoothUpFactor(p, S, core.upAverageMultiplier)),
+                    SmoothUpMultiplier(p, S, F)};
+        }
         const double factor = GetCurrentMultiplier(n, t.upStartOut, t.upEndOut, S, core.upAverageMultiplier);
         const double steps = DifferenceAsDouble<std::int64_t>(n, t.upStartOut);
         return {Section::RampUp, Advance<T>(t.upStartIn, steps, factor),
                 GetCurrentMultiplier(n, t.upStartOut, t.upEndOut, S, F)};
+    }
+    if (DownEase(core, t, downAverage) == RampEase::Smooth) {
+        const double bump = SmoothDownBump(downAverage, F, E);
+        const double steps = DifferenceAsDouble<std::int64_t>(t.downEndOut, n);
+        const double q = DifferenceAsDouble<std::int64_t>(n, t.downStartOut) /
+                         DifferenceAsDouble<std::int64_t>(t.downEndOut, t.downStartOut);
+        return {Section::RampDown, Retreat<T>(t.downEndIn, steps, SmoothDownFactor(q, F, E, bump)),
+                SmoothDownMultiplier(q, F, E, bump)};
     }
     // The ramp down is mirrored from its end, its factor running from the
     // down average at its first position to E at its last.
@@ -92,4 +116,12 @@ std::tuple<int, double, std::string> VelocitorCore::GetAdjustedFrameProperties(s
 
 std::int64_t VelocitorCore::GetAdjustedSampleNumber(std::int64_t s) const {
     return Locate<std::int64_t>(sampleTimeline, s, *this, downSampleAverageMultiplier).source;
+}
+
+RampEase VelocitorCore::FrameRampDownEase() const {
+    return DownEase(*this, frameTimeline, downFrameAverageMultiplier);
+}
+
+RampEase VelocitorCore::SampleRampDownEase() const {
+    return DownEase(*this, sampleTimeline, downSampleAverageMultiplier);
 }

@@ -11,7 +11,8 @@
 // them directly; on the ramps a division-free quadratic does, wherever it can
 // vouch for the rounding (rounded_quadratic.h), and the lookup's own
 // expressions, operation for operation, do elsewhere. So the positions are
-// the lookup's, bit for bit. Pieces that fail the range check (output
+// the lookup's, bit for bit. The smooth ramps' positions (RampEase::Smooth)
+// come from the core's lookup itself. Pieces that fail the range check (output
 // positions near the 64-bit limits, or results that would saturate) are
 // handed to the core's lookup unchanged. Fill also says how the positions it
 // wrote are ordered, which lets the audio routine cut its source requests
@@ -154,6 +155,23 @@ private:
 
     static bool IsConstant(Section section) { return section != Section::RampUp && section != Section::RampDown; }
 
+    // Whether the sample lookup plays a ramp section with the smooth formulas.
+    bool IsSmooth(Section section) const {
+        if (section == Section::RampUp) return core_.ease == RampEase::Smooth && t_.upEndOut > t_.upStartOut;
+        if (section == Section::RampDown) return core_.SampleRampDownEase() == RampEase::Smooth;
+        return false;
+    }
+
+    // A smooth ramp piece: the lookup's positions, and whether they rose.
+    Order SmoothRamp(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
+        bool ascending = true;
+        for (std::int64_t i = 0; i < count; ++i) {
+            positions[i] = core_.GetAdjustedSampleNumber(first + i);
+            ascending &= i == 0 || positions[i] >= positions[i - 1];
+        }
+        return ascending ? Order::Ascending : Order::Unknown;
+    }
+
     // Where the positions of a section of constant speed come from: output
     // n plays source position base + round(firstSteps * speed), and each
     // output position after it one step further.
@@ -231,6 +249,7 @@ private:
         // and the timeline's output bounds; keeping both small keeps them exact.
         if (!boundsSmall_ || !Small(first) || !Small(last)) return FillWithLookups(first, count, positions);
         const Section section = SectionOf(first);
+        if (IsSmooth(section)) return SmoothRamp(first, count, positions);
         if (section == Section::RampUp) return RampUp(first, count, positions);
         if (section == Section::RampDown) return RampDown(first, count, positions);
         const ConstantSpeed c = ConstantSpeedIn(section, first);
@@ -404,7 +423,9 @@ private:
     // whose values are at least 0, as the audio routine's copy needs.
     RampQuadratic RisingQuadraticAt(std::int64_t n, std::int64_t count) const {
         RampQuadratic ramp;
-        switch (SectionOf(n)) {
+        const Section section = SectionOf(n);
+        if (IsSmooth(section)) return {};
+        switch (section) {
             case Section::RampUp: {
                 const UpRamp u = Up();
                 if (UpInRange(u, n, count)) ramp = UpQuadratic(u, n, count);

@@ -9,7 +9,8 @@
 // exact while |w| < 2^53, evaluates the same operations in the same order,
 // and rounds halves away from zero (polynomial_lanes.h): for values from 0
 // to 2^51 that is the lookup's rounding, bit for bit. Pieces outside that
-// range go to the lookup.
+// range go to the lookup, and so do the pieces that follow a smooth ramp's
+// formula, through its fill of a run (SourceSamples).
 //
 // Header-only so that the loops inline into the audio routine.
 #ifndef VELOCITOR_SYNCED_WALK_H
@@ -45,7 +46,7 @@ public:
         const SyncedAudioPiece& p = pieces_[timeline_.PieceIndexOf(n)];
         const std::int64_t count = std::min(maxCount, Remaining(p, n));
         // A straight piece at a whole speed; descending pieces are curved.
-        if (p.c != 0.0 || p.descending || !(p.b >= 1.0) || p.b > 2147483648.0 || p.b != std::floor(p.b)) return {};
+        if (p.kind != SyncedAudioPieceKind::Polynomial || p.c != 0.0 || p.descending || !(p.b >= 1.0) || p.b > 2147483648.0 || p.b != std::floor(p.b)) return {};
         std::int64_t w0 = 0;
         std::int64_t w1 = 0;
         if (!SmallSteps(p, n, count, w0, w1)) return {};
@@ -81,6 +82,7 @@ public:
         if (pieces_.empty()) return {};
         const SyncedAudioPiece& p = pieces_[timeline_.PieceIndexOf(n)];
         const std::int64_t count = std::min(maxCount, Remaining(p, n));
+        if (p.kind != SyncedAudioPieceKind::Polynomial) return {};
         std::int64_t w0 = 0;
         std::int64_t w1 = 0;
         if (!SmallSteps(p, n, count, w0, w1)) return {};
@@ -163,6 +165,10 @@ private:
     }
 
     void FillPiece(const SyncedAudioPiece& p, std::int64_t first, std::int64_t count, std::int64_t* positions) const {
+        if (p.kind != SyncedAudioPieceKind::Polynomial) {
+            timeline_.SourceSamples(first, count, positions);
+            return;
+        }
         std::int64_t w0 = 0;
         std::int64_t w1 = 0;
         // The piece never falls: its values lie between those at its ends.

@@ -37,6 +37,16 @@ inline std::vector<NamedConfig> AudioConfigurations() {
         // Sample numbers around 2^57: beyond the range where a double holds
         // every integer, so the lookups' own saturating arithmetic decides.
         {"huge sample numbers", {240, 48, 191, 24.0, 1.0, 1.0, 1.0, 2.0, 1.0, std::int64_t{1} << 50}},
+        // Smooth ramps: their positions come from the smooth formulas; the
+        // steep short ramp down keeps the linear ones in the frame lookup.
+        {"smooth typical request", TypicalRequest().With(RampEase::Smooth)},
+        {"smooth fractional speeds", RampConfig{240, 48, 191, 24.0, 1.0, 1.0, 0.5, 2.5, 1.5, 2000}.With(RampEase::Smooth)},
+        {"smooth slow motion with repeats",
+         RampConfig{240, 40, 200, 24.0, 1.0, 1.0, 0.3, 0.7, 0.25, 1000}.With(RampEase::Smooth)},
+        {"smooth steep short ramp down",
+         RampConfig{400, 48, 210, 24.0, 1.0, 3.0 / 24.0, 1.0, 10.0, 0.1, 2000}.With(RampEase::Smooth)},
+        {"smooth huge sample numbers",
+         RampConfig{240, 48, 191, 24.0, 1.0, 1.0, 1.0, 2.0, 1.0, std::int64_t{1} << 50}.With(RampEase::Smooth)},
     };
 }
 
@@ -105,6 +115,11 @@ inline SyncedConfig MakeSyncedConfig(std::string name, std::int32_t frames, std:
             denominator};
 }
 
+inline SyncedConfig Smooth(SyncedConfig c) {
+    c.config.ease = RampEase::Smooth;
+    return c;
+}
+
 inline std::vector<SyncedConfig> SyncedAudioConfigurations() {
     const auto rampSeconds = static_cast<double>(2.5862069f);
     return {
@@ -122,6 +137,16 @@ inline std::vector<SyncedConfig> SyncedAudioConfigurations() {
                          0.113742687f, 0.118331343f, 48000, 25, 1),
         MakeSyncedConfig("one-frame ramps at 96 kHz", 240, 48, 191, 0.05, 0.05, 1.0, 2.0, 1.0, 96000, 24, 1),
         MakeSyncedConfig("very high full speed", 20000, 10, 19000, 0.5, 0.5, 1.0, 1000.0, 3.0, 2400, 24, 1),
+        // Smooth ramps, whose pieces follow the smooth formulas.
+        Smooth(MakeSyncedConfig("smooth typical request", 240, 48, 191, 1.0, 1.0, 1.0, 2.0, 1.0, 48000, 24, 1)),
+        Smooth(MakeSyncedConfig("smooth defaults on 300 frames at 29.97", 300, 0, 299, rampSeconds, rampSeconds,
+                                1.0, 2.0, 1.0, 48000, 30000, 1001)),
+        Smooth(MakeSyncedConfig("smooth end speed 0.4 at 59.94", 600, 100, 400, 1.0, 1.0, 1.0, 2.0, 0.4, 48000,
+                                60000, 1001)),
+        Smooth(MakeSyncedConfig("smooth full speed 0.25 at 29.97", 600, 100, 400, 1.0, 1.0, 1.0, 0.25, 1.0, 48000,
+                                30000, 1001)),
+        Smooth(MakeSyncedConfig("smooth steep short ramp down", 400, 48, 210, 1.0, 3.0 / 24.0, 1.0, 10.0, 0.1,
+                                44100, 24000, 1001)),
     };
 }
 

@@ -162,6 +162,18 @@ TEST(SampleWalk, MatchesLookupAtEveryPositionOfGeneratedRamps) {
     }
 }
 
+TEST(SampleWalk, MatchesLookupAtEveryPositionOfGeneratedSmoothRamps) {
+    for (const RampConfig& linear : GeneratedConfigurations(80)) {
+        const RampConfig config = linear.With(RampEase::Smooth);
+        SCOPED_TRACE(::testing::PrintToString(config));
+        const VelocitorCore core = config.Build();
+        const std::int64_t count = std::max<std::int64_t>(core.outputSampleCount, 0) + 4000;
+        ASSERT_TRUE(WalkMatchesLookup(core, -2000, count, 4096));
+        ASSERT_TRUE(WalkMatchesLookup(core, -2000, count, 997));
+        ASSERT_TRUE(ShortcutsMatchLookup(core, -2000, count));
+    }
+}
+
 // The shortcuts are taken where the audio routine spends its time: the
 // typical clip's whole-speed sections are progressions, its ramps quadratics.
 TEST(SampleWalk, TheTypicalClipIsProgressionsAndRamps) {

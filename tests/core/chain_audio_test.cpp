@@ -103,6 +103,32 @@ TEST(ChainSound, StaysWithThePictureOnChainsAtEveryCommonRate) {
     EXPECT_GT(checked, 50);
 }
 
+TEST(ChainSound, StaysWithThePictureOnChainsOfMixedEases) {
+    ChainGenerator generator(0xc0a5eULL);
+    int checked = 0;
+    for (const FrameRate fps : kFrameRates) {
+        for (const std::int32_t rate : kAudioRates) {
+            for (int i = 0; i < 4; ++i) {
+                const ChainConfig c = WithEases(generator.Next(IntegerRate(fps), HostSamplesPerFrame(fps, rate), 12),
+                                                0xa6u + static_cast<unsigned>(i));
+                SCOPED_TRACE(testing::Message() << c << " at " << fps.numerator << "/" << fps.denominator << " fps, "
+                                                << rate << " Hz");
+                VelocitorChain chain;
+                try {
+                    chain = c.Build();
+                } catch (const std::invalid_argument&) {
+                    continue;
+                }
+                const SyncedAudioTimeline synced(chain, rate, fps.numerator, fps.denominator);
+                CheckSoundStaysWithPicture(synced, PictureOf(chain), fps, rate);
+                if (HasFailure()) return;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 40);
+}
+
 // Ramp 1 ends at 0.4: the rest starts on its last frame again
 // (a1 = last + round(0.4)), so the picture stands still across the join;
 // the sound must not.

@@ -34,7 +34,8 @@ inline std::ostream& operator<<(std::ostream& out, const ChainConfig& c) {
         << " spf=" << c.samplesPerFrame;
     for (const ChainedRamp& r : c.ramps)
         out << " [" << r.firstFrame << ".." << r.lastFrame << " F=" << r.fullMultiplier << " up=" << r.upSeconds
-            << " down=" << r.downSeconds << " E=" << r.endMultiplier << "]";
+            << " down=" << r.downSeconds << " E=" << r.endMultiplier
+            << (r.ease == RampEase::Smooth ? " smooth" : "") << "]";
     return out << "}";
 }
 
@@ -73,7 +74,7 @@ inline std::vector<ChainedFrame> FramesByDefinition(const ChainConfig& c) {
         const ChainedRamp& r = c.ramps[i];
         const VelocitorCore core(c.inputFrameCount - rest, r.firstFrame - rest, r.lastFrame - rest,
                                  c.framesPerSecond, r.upSeconds, r.downSeconds, speed, r.fullMultiplier,
-                                 r.endMultiplier, c.samplesPerFrame);
+                                 r.endMultiplier, c.samplesPerFrame, r.ease);
         const bool last = i + 1 == c.ramps.size();
         const std::int32_t count = last ? core.outputFrameCount : core.frameTimeline.downEndOut + 1;
         for (std::int32_t n = 0; n < count; ++n) {
@@ -85,6 +86,14 @@ inline std::vector<ChainedFrame> FramesByDefinition(const ChainConfig& c) {
         speed = r.endMultiplier;
     }
     return frames;
+}
+
+// The same chain with smooth and linear ramps mixed: ramp i smooth where
+// bit i % 8 of `pattern` is set.
+inline ChainConfig WithEases(ChainConfig c, unsigned pattern) {
+    for (std::size_t i = 0; i < c.ramps.size(); ++i)
+        c.ramps[i].ease = (pattern >> (i % 8)) & 1u ? RampEase::Smooth : RampEase::Linear;
+    return c;
 }
 
 // Chains of 1 to `maxRamps` ramps at multipliers from 0.1 to 32 (the slow

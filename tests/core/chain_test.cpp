@@ -158,6 +158,31 @@ TEST(ChainFrames, EveryFrameFollowsTheDefinitionAndJoinsWithoutSeam) {
     EXPECT_GT(joins, 100);
 }
 
+// Smooth and linear ramps mixed in one chain: still each ramp the
+// definition's, its own ease included.
+TEST(ChainFrames, MixedEasesFollowTheDefinition) {
+    ChainGenerator generator(0xea5e5ULL);
+    int checked = 0;
+    for (int i = 0; i < 200; ++i) {
+        const ChainConfig c = WithEases(generator.Next(i % 3 ? 24.0 : 60.0, 800, 12), 0x5bu + static_cast<unsigned>(i));
+        SCOPED_TRACE(testing::Message() << c);
+        VelocitorChain chain;
+        try {
+            chain = c.Build();
+        } catch (const std::invalid_argument&) {
+            continue;
+        }
+        const std::vector<ChainedFrame> frames = FramesByDefinition(c);
+        ASSERT_EQ(chain.OutputFrameCount(), static_cast<std::int32_t>(frames.size()));
+        for (std::int32_t n = 0; n < chain.OutputFrameCount(); ++n)
+            ASSERT_EQ(FrameOf(chain, n), frames[static_cast<std::size_t>(n)]) << "output frame " << n;
+        for (std::size_t p = 0; p < chain.Pieces().size(); ++p)
+            EXPECT_EQ(chain.Pieces()[p].core.ease, c.ramps[p].ease) << "ramp " << p + 1;
+        ++checked;
+    }
+    EXPECT_GT(checked, 120);
+}
+
 struct ChainRefusal {
     const char* name;
     ChainConfig chain;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ramp_config.h"
+#include "smooth_reference.h"
 #include "velocitor/core.h"
 #include "velocitor/picture_curve.h"
 #include "velocitor/synced_audio.h"
@@ -94,6 +95,47 @@ TEST_P(PictureCurveOf, RisesSmoothlyAndStaysWithThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Ramps, PictureCurveOf, testing::ValuesIn(kRamps),
                          [](const testing::TestParamInfo<NamedRamp>& info) { return info.param.name; });
+
+std::vector<NamedRamp> SmoothRamps() {
+    std::vector<NamedRamp> ramps(std::begin(kRamps), std::end(kRamps));
+    for (NamedRamp& r : ramps) r.ramp = r.ramp.With(RampEase::Smooth);
+    return ramps;
+}
+
+INSTANTIATE_TEST_SUITE_P(SmoothRamps, PictureCurveOf, testing::ValuesIn(SmoothRamps()),
+                         [](const testing::TestParamInfo<NamedRamp>& info) { return info.param.name; });
+
+// On a smooth ramp C follows the smooth formula between frames, and at
+// whole frames it is the frame lookup's position, which the picture rounds.
+TEST(PictureCurveSmooth, FollowsTheSmoothFormula) {
+    for (const NamedRamp& named : SmoothRamps()) {
+        SCOPED_TRACE(named.name);
+        const VelocitorCore core = named.ramp.Build();
+        const PictureCurve curve(core);
+        int checked = 0;
+        for (const PictureCurvePiece& piece : curve.Pieces()) {
+            const bool up = piece.section == PictureSection::RampUp;
+            if (piece.line || !(up || piece.section == PictureSection::RampDown)) continue;
+            const smoothref::Where eased = up ? smoothref::Frame(core, piece.firstFrame).where
+                                              : smoothref::Frame(core, piece.endFrame - 1).where;
+            if (eased != smoothref::Where::SmoothUp && eased != smoothref::Where::SmoothDown) continue;
+            for (double t = static_cast<double>(piece.firstFrame); t < static_cast<double>(piece.endFrame);
+                 t += 0.125) {
+                const long double expected = smoothref::PositionBetweenFrames(core, t);
+                ASSERT_NEAR(curve.PositionAt(t), static_cast<double>(expected), 1e-9 * (1.0 + std::fabs(expected)))
+                    << "t = " << t;
+                if (t == std::floor(t)) {
+                    ASSERT_EQ(std::round(curve.PositionAt(t)), ShownFrame(core, static_cast<std::int64_t>(t)))
+                        << "t = " << t;
+                }
+                ++checked;
+            }
+        }
+        if (std::string(named.name) == "Typical") {
+            EXPECT_GT(checked, 300);
+        }
+    }
+}
 
 // The header's evaluation order, written out here from its text, gives the
 // same bits between frames of each section.

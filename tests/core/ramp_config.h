@@ -20,11 +20,24 @@ struct RampConfig {
     double fullMultiplier;
     double endMultiplier;
     std::int64_t samplesPerFrame;
+    RampEase ease = RampEase::Linear;
 
+    // A linear request goes through the ten-argument constructor, the one
+    // that every caller from before the eased ramps uses.
     VelocitorCore Build() const {
-        return VelocitorCore(inputFrameCount, firstFrame, lastFrame, framesPerSecond, upSeconds,
-                             downSeconds, startMultiplier, fullMultiplier, endMultiplier,
-                             samplesPerFrame);
+        if (ease == RampEase::Linear) {
+            return VelocitorCore(inputFrameCount, firstFrame, lastFrame, framesPerSecond, upSeconds,
+                                 downSeconds, startMultiplier, fullMultiplier, endMultiplier,
+                                 samplesPerFrame);
+        }
+        return VelocitorCore(inputFrameCount, firstFrame, lastFrame, framesPerSecond, upSeconds, downSeconds,
+                             startMultiplier, fullMultiplier, endMultiplier, samplesPerFrame, ease);
+    }
+
+    RampConfig With(RampEase other) const {
+        RampConfig c = *this;
+        c.ease = other;
+        return c;
     }
 };
 
@@ -33,7 +46,7 @@ inline std::ostream& operator<<(std::ostream& out, const RampConfig& c) {
                << " fps=" << c.framesPerSecond << " up=" << c.upSeconds
                << " down=" << c.downSeconds << " S=" << c.startMultiplier
                << " F=" << c.fullMultiplier << " E=" << c.endMultiplier
-               << " spf=" << c.samplesPerFrame << "}";
+               << " spf=" << c.samplesPerFrame << (c.ease == RampEase::Smooth ? " smooth" : "") << "}";
 }
 
 // The typical request: 240 frames at 24 fps, ramp from 48 to 191 at double

@@ -16,6 +16,7 @@
 #include "ramp_config.h"
 #include "ramp_draws.h"
 #include "synced_bounds.h"
+#include "smooth_reference.h"
 #include "velocitor/core.h"
 #include "velocitor/synced_audio.h"
 
@@ -43,6 +44,8 @@ struct SyncedCase {
         const double integerFps = static_cast<double>(fps.numerator / fps.denominator);
         return {{frames, first, last, integerFps, up, down, S, F, E, hostSamplesPerFrame}, fps, rate};
     }
+
+    SyncedCase With(RampEase ease) const { return {ramp.With(ease), fps, rate}; }
 
     double ExactSamplesPerFrame() const {
         return static_cast<double>(rate) * fps.denominator / static_cast<double>(fps.numerator);
@@ -149,6 +152,30 @@ TEST(SyncedAudioProperties, StaysWithThePictureAtEveryCommonRate) {
     EXPECT_GT(checked, 100);
 }
 
+TEST(SyncedAudioProperties, SmoothRampsStayWithThePictureAtEveryCommonRate) {
+    SyncedRampGenerator generator(0x5300f4ULL);
+    int checked = 0;
+    for (const FrameRate fps : kFrameRates) {
+        for (const std::int32_t rate : kAudioRates) {
+            for (int i = 0; i < 6; ++i) {
+                const SyncedCase c = generator.Next(fps, rate).With(RampEase::Smooth);
+                SCOPED_TRACE(testing::Message() << c);
+                VelocitorCore core;
+                try {
+                    core = c.ramp.Build();
+                } catch (const std::invalid_argument&) {
+                    continue;
+                }
+                if (core.outputFrameCount < 1) continue;
+                CheckSyncedTimeline(core, c);
+                ++checked;
+                if (HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
 // Ramps chosen for what they do at section boundaries.
 struct NamedCase {
     const char* name;
@@ -166,9 +193,8 @@ TEST_P(SyncedAudioBoundary, KeepsTheGuarantees) {
 
 const FrameRate kNtsc{30000, 1001};
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, SyncedAudioBoundary,
-    testing::Values(
+std::vector<NamedCase> BoundaryExamples() {
+    return {
         NamedCase{"Typical", SyncedCase::Make({24, 1}, 48000, 240, 48, 191, 1.0, 1.0, 1.0, 2.0, 1.0)},
         // The picture repeats last_frame: afterStartIn = b + round(0.4) = b.
         NamedCase{"EndSpeedStandsStill", SyncedCase::Make(kNtsc, 48000, 600, 100, 400, 1.0, 1.0, 1.0, 2.0, 0.4)},
@@ -183,8 +209,22 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase{"FastEnds", SyncedCase::Make({50, 1}, 96000, 3000, 100, 2900, 0.5, 0.5, 32.0, 0.1, 32.0)},
         NamedCase{"FastMiddle", SyncedCase::Make({50, 1}, 96000, 3000, 100, 2900, 0.5, 0.5, 0.1, 32.0, 0.1)},
         NamedCase{"RampFromFirstFrame", SyncedCase::Make(kNtsc, 44100, 300, 0, 299, 2.5862069f, 2.5862069f, 1.0,
-                                                         2.0, 1.0)}),
-    [](const testing::TestParamInfo<NamedCase>& info) { return info.param.name; });
+                                                         2.0, 1.0)},
+        // A three-frame ramp down that smooth would take below zero speed:
+        // linear there, smooth elsewhere.
+        NamedCase{"SteepShortRampDown", SyncedCase::Make({24, 1}, 48000, 400, 48, 210, 1.0, 3.0 / 24.0, 1.0, 10.0, 0.1)}};
+}
+
+std::vector<NamedCase> SmoothBoundaryExamples() {
+    std::vector<NamedCase> cases = BoundaryExamples();
+    for (NamedCase& c : cases) c.synced = c.synced.With(RampEase::Smooth);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, SyncedAudioBoundary, testing::ValuesIn(BoundaryExamples()),
+                         [](const testing::TestParamInfo<NamedCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(SmoothExamples, SyncedAudioBoundary, testing::ValuesIn(SmoothBoundaryExamples()),
+                         [](const testing::TestParamInfo<NamedCase>& info) { return info.param.name; });
 
 // Where the picture stands still, the sound keeps moving forward: over every
 // frame around the boundary its source advances.
@@ -404,6 +444,91 @@ TEST(SyncedAudioEmpty, WithoutAudioRateThereAreNoSamples) {
         EXPECT_EQ(synced.GetAdjustedSampleNumber(1000), 0);
         EXPECT_EQ(synced.AudioSamplesFromFrames(10), 0);
     }
+}
+
+// On a smooth ramp the sound follows the smooth formula between frames, at
+// the exact samples per frame: each sample is the formula's position, which
+// long double arithmetic gives here independently, rounded.
+TEST(SyncedAudioSmooth, FollowsTheSmoothFormulaBetweenFrames) {
+    SyncedRampGenerator generator(0xf0110ULL);
+    int smoothPieces = 0;
+    for (const FrameRate fps : kFrameRates) {
+        for (const std::int32_t rate : kAudioRates) {
+            for (int i = 0; i < 3; ++i) {
+                const SyncedCase c = generator.Next(fps, rate).With(RampEase::Smooth);
+                SCOPED_TRACE(testing::Message() << c);
+                VelocitorCore core;
+                try {
+                    core = c.ramp.Build();
+                } catch (const std::invalid_argument&) {
+                    continue;
+                }
+                const SyncedAudioTimeline synced = BuildSynced(core, c);
+                const long double spf = static_cast<long double>(rate) * c.fps.denominator / c.fps.numerator;
+                for (const SyncedAudioPiece& p : synced.Pieces()) {
+                    if (p.kind == SyncedAudioPieceKind::Polynomial) continue;
+                    ++smoothPieces;
+                    const std::int64_t length = p.lastSample - p.firstSample + 1;
+                    const std::int64_t stride = std::max<std::int64_t>(1, length / 2000);
+                    for (std::int64_t s = p.firstSample; s <= p.lastSample; s += stride) {
+                        const long double x = static_cast<long double>(s) * c.fps.numerator /
+                                              (static_cast<long double>(rate) * c.fps.denominator);
+                        const long double expected = spf * smoothref::PositionBetweenFrames(core, x);
+                        ASSERT_LE(std::fabs(static_cast<long double>(synced.GetAdjustedSampleNumber(s)) - expected),
+                                  0.5L + 1e-3L)
+                            << "output sample " << s;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(smoothPieces, 50);
+}
+
+// The run fill gives the lookup's samples, across pieces of every kind.
+TEST(SyncedAudioSmooth, SourceSamplesAreTheLookupsSamples) {
+    for (const SyncedCase& c : {SyncedCase::Make({24, 1}, 48000, 240, 48, 191, 1.0, 1.0, 1.0, 2.0, 1.0),
+                                SyncedCase::Make(kNtsc, 44100, 600, 100, 400, 1.0, 1.0, 1.0, 0.25, 1.0),
+                                SyncedCase::Make(kNtsc, 48000, 600, 100, 400, 0.5, 2.0, 0.7, 3.0, 0.4)}) {
+        for (const RampEase ease : {RampEase::Linear, RampEase::Smooth}) {
+            const SyncedCase eased = c.With(ease);
+            SCOPED_TRACE(testing::Message() << eased);
+            const SyncedAudioTimeline synced = BuildSynced(eased.ramp.Build(), eased);
+            const std::int64_t count = synced.OutputSampleCount() + 400;
+            std::vector<std::int64_t> positions(static_cast<std::size_t>(count) + 2, -7);
+            synced.SourceSamples(-200, count, positions.data() + 1);
+            EXPECT_EQ(positions.front(), -7);
+            EXPECT_EQ(positions.back(), -7);
+            for (std::int64_t i = 0; i < count; ++i) {
+                ASSERT_EQ(positions[static_cast<std::size_t>(i) + 1], synced.GetAdjustedSampleNumber(i - 200))
+                    << "output sample " << i - 200;
+            }
+        }
+    }
+}
+
+// A smooth ramp whose step numerators would leave the range where the
+// formula's rounding is under control (a frame rate of
+// 4294967295/4294967295: rate * fps_denominator is 2^47.5, and 30 frames
+// of it pass 2^52) is joined by lines from frame to frame instead, and keeps
+// every guarantee; at 1/1 fps the same ramp follows its formula.
+TEST(SyncedAudioSmooth, RampsBeyondTheFormulasRangeAreJoinedByLines) {
+    const auto smoothKinds = [](const SyncedAudioTimeline& synced) {
+        return std::count_if(synced.Pieces().begin(), synced.Pieces().end(), [](const SyncedAudioPiece& p) {
+            return p.kind != SyncedAudioPieceKind::Polynomial;
+        });
+    };
+    const SyncedCase wide =
+        SyncedCase::Make({0xffffffffu, 0xffffffffu}, 48000, 200, 20, 150, 30.0, 30.0, 1.0, 3.0, 1.0)
+            .With(RampEase::Smooth);
+    const VelocitorCore core = wide.ramp.Build();
+    ASSERT_EQ(core.frameTimeline.upEndOut - core.frameTimeline.upStartOut, 29);
+    EXPECT_EQ(smoothKinds(BuildSynced(core, wide)), 0);
+    CheckSyncedTimeline(core, wide);
+
+    const SyncedCase plain = SyncedCase::Make({1, 1}, 48000, 200, 20, 150, 30.0, 30.0, 1.0, 3.0, 1.0)
+                                 .With(RampEase::Smooth);
+    EXPECT_EQ(smoothKinds(BuildSynced(plain.ramp.Build(), plain)), 2);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir=usr/lib/$multiarch
 version=1.0.0
-library=libvelocitor-core1
+library=libvelocitor-core2
 
 # package_of <component>: the package a component becomes, and what it holds
 # besides its copyright file (in files_of_<component>).
@@ -47,7 +47,7 @@ declare -A package_of=(
   [development]=libvelocitor-core-dev [tools]=velocitor-tools)
 files_of_plugin=("$libdir/avisynth/libvelocitor.so")
 files_of_vapoursynth=("$libdir/vapoursynth/libvelocitor_vs.so")
-files_of_library=("$libdir/libvelocitor_core.so.1.0.0" "$libdir/libvelocitor_core.so.1")
+files_of_library=("$libdir/libvelocitor_core.so.2.0.0" "$libdir/libvelocitor_core.so.2")
 mapfile -t files_of_development < <(public_headers usr/include/)
 files_of_development+=(
   "$libdir/libvelocitor_core.so"
@@ -118,7 +118,7 @@ for component in ${components//,/ }; do
       [[ $depends == *"$needed ("* ]] || fail "$package's Depends lacks $needed: $depends"
     done
     if [[ $links_library == yes && $depends != *"$library (= $version)"* ]]; then
-      fail "$package links libvelocitor_core.so.1 but does not depend on $library (= $version): $depends"
+      fail "$package links libvelocitor_core.so.2 but does not depend on $library (= $version): $depends"
     elif [[ $links_library == no && $depends == *"$library"* ]]; then
       fail "$package depends on $library without linking it: $depends"
     fi

@@ -25,7 +25,7 @@ b=$scratch/build
 jobs=(--parallel "${VELOCITOR_CHECK_JOBS:-4}")
 
 plugin_files=(lib/avisynth/libvelocitor.so)
-library_files=(lib/libvelocitor_core.so.1 lib/libvelocitor_core.so.1.0.0)
+library_files=(lib/libvelocitor_core.so.2 lib/libvelocitor_core.so.2.0.0)
 mapfile -t headers < <(public_headers include/)
 development_files=(
   "${headers[@]}" lib/libvelocitor_core.so

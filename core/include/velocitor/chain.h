@@ -47,6 +47,7 @@ struct ChainedRamp {
     double upSeconds = 0.0;
     double downSeconds = 0.0;
     double endMultiplier = 1.0;
+    RampEase ease = RampEase::Linear;
 };
 
 // Ramp i's share of the chain: its VelocitorCore on the rest of the clip,

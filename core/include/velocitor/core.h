@@ -1,8 +1,9 @@
 // Velocitor ramp timing: the arithmetic of a speed ramp, free of any host.
 //
 // A ramp plays a clip at a start speed up to source frame `firstFrame`,
-// accelerates linearly to a full speed, holds it, and decelerates linearly to
-// an end speed so that the ramp down ends exactly on source frame `lastFrame`.
+// accelerates to a full speed, holds it, and decelerates to an end speed so
+// that the ramp down ends exactly on source frame `lastFrame`. The speed
+// changes on the ramps either linearly or smoothly (RampEase).
 // `VelocitorCore` is computed once from the clip's properties and the ramp
 // parameters; its lookups then map any output frame or audio sample of the
 // retimed clip to the source position that plays there.
@@ -41,9 +42,46 @@ struct RampTimeline {
     Position afterStartIn{};  // source position of the first output after the ramp
 };
 
+// How the speed changes on the two ramps.
+//  - Linear: along a straight line; on the ramp down the positions start
+//    from a speed of 2 * average - end speed rather than the full speed.
+//  - Smooth: along a smoothstep from the speed before the ramp to the one
+//    after it, with no acceleration at either end; the ramp down adds a
+//    bump of zero mean so that its average is still the one that lands
+//    exactly on `lastFrame`. Only the positions and multipliers inside the
+//    ramps differ from Linear: every timeline position, count and refusal is
+//    the same. A ramp down whose smooth speed would dip below zero (its
+//    bump c = average - (full + end) / 2 below -(8 * min(end, full)) / 15,
+//    checked separately for the frame and the sample lookup with their own
+//    averages) keeps the linear formulas, and so does a ramp of one
+//    position.
+// The smooth formulas, in the timeline's names (the frame and the sample
+// lookup alike, each in its own positions), S, F, E the start, full and end
+// multipliers and A = upAverageMultiplier:
+//    ramp up:   d = n - upStartOut, p = d / (upEndOut - upStartOut),
+//               w = ((2 - p) * p) * p,
+//               source = upStartIn + round(d * ((A - S) * w + S)),
+//               multiplier = S + ((F - S) * (((3 - 2 * p) * p) * p))
+//    ramp down: r = downEndOut - n, q = (n - downStartOut) / (downEndOut - downStartOut),
+//               a = the lookup's down average, c = a - 0.5 * (F + E),
+//               g = 0.5 * (1 + q * (1 + q * (1 - q))),
+//               h = 1 + q * (1 + q * (1 + q * (6 * q - 9))),
+//               source = downEndIn - round(r * ((F + (E - F) * g) + c * h)),
+//               multiplier = F + (E - F) * (((3 - 2 * q) * q) * q)
+//                            + 30 * c * ((q * q) * ((1 - q) * (1 - q)))
+// in doubles, products before sums, equal operators left to right, no fused
+// multiply-add: any other order moves frames.
+enum class RampEase { Linear, Smooth };
+
 // The complete timing of one speed ramp. A plain value record: computed by
-// the ten-argument constructor, then only read. The lookups are safe to call
+// a computing constructor, then only read. The lookups are safe to call
 // from several threads at once.
+//
+// For library users: the eased ramps added `ease` and the constructor that
+// takes it; the ten-argument constructor and every lookup of a linear ramp
+// give exactly what they gave before, so existing code compiles and behaves
+// unchanged. The record grew by that member, so programs built against the
+// earlier header must be rebuilt: the shared library's soname changed with it.
 class VELOCITOR_CORE_API VelocitorCore {
 public:
     // Every field zero; lets a record be declared now and assigned later.
@@ -60,6 +98,14 @@ public:
                   double startMultiplier, double fullMultiplier, double endMultiplier,
                   std::int64_t samplesPerFrame);
 
+    // The same ramp with the given ease; RampEase::Linear gives exactly the
+    // ten-argument constructor's record. Throws std::invalid_argument as
+    // that one does, and for an ease outside the enumeration.
+    VelocitorCore(std::int32_t inputFrameCount, std::int32_t firstFrame, std::int32_t lastFrame,
+                  double framesPerSecond, double upSeconds, double downSeconds,
+                  double startMultiplier, double fullMultiplier, double endMultiplier,
+                  std::int64_t samplesPerFrame, RampEase ease);
+
     VelocitorCore(const VelocitorCore& other);
     VelocitorCore& operator=(const VelocitorCore& other);
     ~VelocitorCore();
@@ -72,6 +118,13 @@ public:
     // Source sample of output sample s. Accepts any s; results beyond the
     // 64-bit range saturate.
     std::int64_t GetAdjustedSampleNumber(std::int64_t s) const;
+
+    // The ease the ramp down plays with in the frame lookup (and so in the
+    // synced audio) and in the sample lookup: `ease`, except Linear where a
+    // smooth ramp down would dip below zero speed with that lookup's average
+    // or has a single position.
+    RampEase FrameRampDownEase() const;
+    RampEase SampleRampDownEase() const;
 
     double upSeconds;
     double downSeconds;
@@ -88,6 +141,7 @@ public:
     std::int64_t outputSampleCount;
     RampTimeline<std::int32_t> frameTimeline;
     RampTimeline<std::int64_t> sampleTimeline;
+    RampEase ease;
 };
 
 // Number of source positions that a linear ramp of `count` output positions

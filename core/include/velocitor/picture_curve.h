@@ -43,6 +43,12 @@
 //                    (start downStartOut), or m = D when D == E;
 //                    D = downFrameAverageMultiplier
 //        after:      afterStartIn + u * E                    (start downEndOut + 1)
+//    and on a ramp that plays the smooth formulas (RampEase::Smooth, core.h),
+//    their position with the exact steps in place of the whole ones:
+//        ramp up:    upStartIn + u * ((A - S) * w + S),      (start upStartOut)
+//                    p = u / (double)(upEndOut - upStartOut), w = ((2 - p) * p) * p
+//        ramp down:  downEndIn - ((double)downEndOut - t) * ((F + (E - F) * g) + c * h),
+//                    q = u / (double)(downEndOut - downStartOut), c, g, h as in core.h
 //    At a whole t this is exactly the frame lookup's position. On a section
 //    of a chain's ramp whose piece starts at output frame o and source frame
 //    a (a piece other than the first), the same expression is evaluated at
@@ -83,7 +89,8 @@ public:
     // An empty curve: no pieces, C answers 0 everywhere.
     PictureCurve();
 
-    // The curve of `core`, a ramp computed by its ten-argument constructor.
+    // The curve of `core`, a ramp computed by one of its computing
+    // constructors, with either ease.
     // Throws std::invalid_argument for a core whose multipliers are not
     // finite and greater than 0 (a default-constructed one).
     explicit PictureCurve(const VelocitorCore& core);

@@ -34,10 +34,19 @@
 //  - The source sample is spf * P(x), rounded to the nearest sample, halves
 //    away from zero; results beyond the 64-bit range saturate.
 //
+//  - On a smooth ramp (RampEase::Smooth) the section's formula is the frame
+//    lookup's smooth formula at the fractional step x - upStartOut (or
+//    downEndOut - x). Where its speed comes so close to zero that rounding
+//    could make it fall between two samples (or its numbers grow beyond the
+//    range in which that can be ruled out), the frames of that ramp are
+//    joined by straight lines and bridges instead: there alone the sound
+//    leaves the picture's curve between frames.
+//
 // Evaluation order. The line of output samples is cut into pieces (sections,
-// the frames between them, bridges); on each, spf * P(s / spf) is one
-// polynomial of degree at most 2 in s, stored as a SyncedAudioPiece with
-// doubles a, b, c >= 0 and b >= 0, and evaluated exactly as
+// the frames between them, bridges). On a piece of the kind Polynomial,
+// spf * P(s / spf) is one polynomial of degree at most 2 in s, stored as a
+// SyncedAudioPiece with doubles a, b, c >= 0 and b >= 0, and evaluated
+// exactly as
 //     ascending:  w = (double)(s - reference), value = a + w * (b + w * c)
 //     descending: w = (double)(reference - s), value = a - w * (b + w * c)
 // (products and sums each rounded, no fused multiply-add), then
@@ -46,6 +55,23 @@
 // never fall as s rises, so the source position never decreases. Callers
 // that evaluate many samples at once (the batched audio routine) may use the
 // pieces directly and must follow this order to get the same samples.
+//
+// A piece of a smooth kind follows its ramp's formula (SyncedAudioSmoothRamp,
+// R = endOut - startOut, rd = rate * fps_denominator as a double):
+//     n = s * fps_numerator - startOut * rate * fps_denominator, an exact
+//         integer below 2^53 on every smooth piece, as a double
+//     d = n / rd                          (output frames since startOut)
+//     ramp up:   P = anchorIn + d * ((average - from) * w + from),
+//                p = d / R, w = ((2 - p) * p) * p
+//     ramp down: P = anchorIn - r * ((from + (to - from) * g) + bump * h),
+//                r = (R * rd - n) / rd, q = d / R,
+//                bump = average - 0.5 * (from + to),
+//                g = 0.5 * (1 + q * (1 + q * (1 - q))),
+//                h = 1 + q * (1 + q * (1 + q * (6 * q - 9)))
+//     value = spf * P, rounded as above.
+// Its samples are never below those before it, as with every piece, here
+// because the speed stays far enough above zero for the rounding not to
+// matter. SourceSamples gives a run of samples in one go.
 //
 // Guarantees, for a ramp the core accepted: at the start of every output
 // frame m (output sample AudioSamplesFromFrames(m)) the source sample lies
@@ -63,19 +89,42 @@
 #include "velocitor/core.h"
 #include "velocitor/export.h"
 
-class PictureCurve;
 class VelocitorChain;
+struct ChainPiece;
 
-// One stretch of output samples over which a single polynomial gives the
-// source position (see the evaluation order above).
+// What gives a piece's source positions (see the evaluation order above).
+enum class SyncedAudioPieceKind : std::uint8_t {
+    Polynomial,      // a + w * (b + w * c)
+    SmoothRampUp,    // the smooth ramp up's formula
+    SmoothRampDown,  // the smooth ramp down's formula
+};
+
+// The smooth ramp a piece of a smooth kind follows, in output frames and
+// source frames.
+struct SyncedAudioSmoothRamp {
+    std::int64_t startOut;  // first output frame of the ramp (upStartOut or downStartOut)
+    std::int64_t endOut;    // last output frame of the ramp (upEndOut or downEndOut), above startOut
+    double anchorIn;        // source frame at startOut going up (upStartIn), at endOut going down (downEndIn)
+    double from;            // multiplier at startOut: S going up, F going down
+    double to;              // multiplier at endOut: F going up, E going down
+    double average;         // the ramp's average multiplier (up, or the frame lookup's landing-adjusted down)
+};
+
+// One stretch of output samples over which a single formula gives the
+// source position (see the evaluation order above). The smooth ramps added
+// `kind` and `smooth`: programs built against the earlier header, which
+// knew only the polynomial fields, must be rebuilt (the shared library's
+// soname changed with it); their source compiles unchanged.
 struct SyncedAudioPiece {
     std::int64_t firstSample;  // first output sample of the piece
     std::int64_t lastSample;   // last output sample of the piece (inclusive)
-    std::int64_t reference;    // the output sample at which w is 0
-    bool descending;           // w counts back from `reference` and is subtracted
-    double a;                  // spf * P at `reference`, in samples
-    double b;                  // slope at `reference`, source samples per output sample (>= 0)
-    double c;                  // curvature term (>= 0)
+    std::int64_t reference;    // Polynomial: the output sample at which w is 0
+    bool descending;           // Polynomial: w counts back from `reference` and is subtracted
+    double a;                  // Polynomial: spf * P at `reference`, in samples
+    double b;                  // Polynomial: slope at `reference`, source samples per output sample (>= 0)
+    double c;                  // Polynomial: curvature term (>= 0)
+    SyncedAudioPieceKind kind;  // the formula; the smooth kinds leave the fields above 0
+    SyncedAudioSmoothRamp smooth;  // the smooth kinds' ramp; 0 for Polynomial
 };
 
 // The synced sample timeline of one ramp: a plain value, computed once and
@@ -85,8 +134,8 @@ public:
     // An empty timeline: no samples, every lookup answers 0.
     SyncedAudioTimeline();
 
-    // Builds the timeline of `core` (a ramp computed by its ten-argument
-    // constructor) for audio at `audioRate` samples per second under a clip
+    // Builds the timeline of `core` (a ramp computed by one of its
+    // computing constructors, with either ease) for audio at `audioRate` samples per second under a clip
     // of fpsNumerator / fpsDenominator frames per second. A rate of 0 gives
     // an empty timeline. Throws std::invalid_argument for a zero
     // fpsNumerator or fpsDenominator, a negative rate, a core whose
@@ -118,6 +167,12 @@ public:
     // past the end too); results beyond the 64-bit range saturate.
     std::int64_t GetAdjustedSampleNumber(std::int64_t s) const;
 
+    // positions[i] = GetAdjustedSampleNumber(first + i) for i in [0, count),
+    // without a search for each sample's piece. The output positions first
+    // .. first + count - 1 must not overflow; a count of 0 or less writes
+    // nothing.
+    void SourceSamples(std::int64_t first, std::int64_t count, std::int64_t* positions) const;
+
     // The host's AudioSamplesFromFrames: frames * rate * fps_denominator /
     // fps_numerator, truncated toward zero, computed without overflow and
     // saturated to 64 bits. The first output sample of output frame m is
@@ -147,7 +202,7 @@ public:
     std::size_t PieceIndexOf(std::int64_t s) const;
 
 private:
-    VELOCITOR_CORE_LOCAL void Build(const PictureCurve& curve, std::int32_t outputFrameCount,
+    VELOCITOR_CORE_LOCAL void Build(const std::vector<ChainPiece>& ramps, std::int32_t outputFrameCount,
                                     std::int32_t audioRate, std::uint32_t fpsNumerator,
                                     std::uint32_t fpsDenominator);
 

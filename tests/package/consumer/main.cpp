@@ -29,6 +29,12 @@ int main() {
     expect(GetCurrentMultiplier(5, 0, 10, 1.0, 2.0) == 1.5, "GetCurrentMultiplier");
     expect(ScaleToRange(-10, 0, 10, 1.0, 2.0) == 0.0, "ScaleToRange");
 
+    // The same ramp eased: output frame 60 shows 62 rather than 63.
+    const VelocitorCore smooth(240, 48, 191, 24.0, 1.0, 1.0, 1.0, 2.0, 1.0, 2000, RampEase::Smooth);
+    expect(smooth.outputFrameCount == 180 && smooth.ease == RampEase::Smooth, "smooth output frame count");
+    expect(std::get<0>(smooth.GetAdjustedFrameProperties(60)) == 62, "smooth output frame 60");
+    expect(std::get<0>(core.GetAdjustedFrameProperties(60)) == 63, "linear output frame 60");
+
     const SyncedAudioTimeline synced(core, 48000, 24, 1);
     expect(synced.OutputSampleCount() == 360000, "synced sample count");
     expect(synced.GetAdjustedSampleNumber(200000) == 282000, "synced output sample 200000");
