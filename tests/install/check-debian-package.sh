@@ -38,7 +38,8 @@ arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir=usr/lib/$multiarch
 version=1.0.0
-library=libvelocitor-core2
+soversion=2  # the library's soname number (VELOCITOR_CORE_SOVERSION)
+library=libvelocitor-core$soversion
 
 # package_of <component>: the package a component becomes, and what it holds
 # besides its copyright file (in files_of_<component>).
@@ -47,7 +48,7 @@ declare -A package_of=(
   [development]=libvelocitor-core-dev [tools]=velocitor-tools)
 files_of_plugin=("$libdir/avisynth/libvelocitor.so")
 files_of_vapoursynth=("$libdir/vapoursynth/libvelocitor_vs.so")
-files_of_library=("$libdir/libvelocitor_core.so.2.0.0" "$libdir/libvelocitor_core.so.2")
+files_of_library=("$libdir/libvelocitor_core.so.$soversion.0.0" "$libdir/libvelocitor_core.so.$soversion")
 mapfile -t files_of_development < <(public_headers usr/include/)
 files_of_development+=(
   "$libdir/libvelocitor_core.so"
@@ -118,7 +119,7 @@ for component in ${components//,/ }; do
       [[ $depends == *"$needed ("* ]] || fail "$package's Depends lacks $needed: $depends"
     done
     if [[ $links_library == yes && $depends != *"$library (= $version)"* ]]; then
-      fail "$package links libvelocitor_core.so.2 but does not depend on $library (= $version): $depends"
+      fail "$package links libvelocitor_core.so.$soversion but does not depend on $library (= $version): $depends"
     elif [[ $links_library == no && $depends == *"$library"* ]]; then
       fail "$package depends on $library without linking it: $depends"
     fi
@@ -130,7 +131,7 @@ duplicates=$(printf '%s\n' "${summaries[@]}" | sort | uniq -d)
 if [[ -f $(deb_of "$library") ]]; then
   control=$scratch/library-control
   dpkg-deb -e "$(deb_of "$library")" "$control"
-  [[ -f $control/shlibs && $(cat "$control/shlibs") == "libvelocitor_core 1 $library (>= $version)" ]] ||
+  [[ -f $control/shlibs && $(cat "$control/shlibs") == "libvelocitor_core $soversion $library (>= $version)" ]] ||
     fail "$library's shlibs file, which programs built against it take their dependency from: $(cat "$control/shlibs" 2>&1)"
   [[ -f $control/triggers && $(cat "$control/triggers") == "activate-noawait ldconfig" ]] ||
     fail "$library's triggers file, which refreshes the linker's cache: $(cat "$control/triggers" 2>&1)"
