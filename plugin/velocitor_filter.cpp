@@ -1,11 +1,16 @@
 #include "velocitor_filter.h"
 
+#include <array>
+#include <cstddef>
 #include <tuple>
 
+#include "velocitor/frontend/blend_weights.h"
 #include "velocitor/frontend/host_arithmetic.h"
 #include "velocitor/frontend/retimed_audio.h"
 #include "velocitor/frontend/cache_hints.h"
 #include "velocitor/frontend/frame_annotation.h"
+#include "velocitor/frontend/frame_blend.h"
+#include "velocitor/frontend/source_frames.h"
 
 namespace {
 
@@ -24,6 +29,20 @@ static_assert(velocitor::cache_hint::kMtNice == MT_NICE_FILTER);
 
 // First interface version with frame properties and MakePropertyWritable.
 constexpr int kFramePropertiesInterfaceVersion = 9;
+
+int PlaneName(velocitor::PlaneRole role) {
+    switch (role) {
+        case velocitor::PlaneRole::Packed: return DEFAULT_PLANE;
+        case velocitor::PlaneRole::Y: return PLANAR_Y;
+        case velocitor::PlaneRole::U: return PLANAR_U;
+        case velocitor::PlaneRole::V: return PLANAR_V;
+        case velocitor::PlaneRole::G: return PLANAR_G;
+        case velocitor::PlaneRole::B: return PLANAR_B;
+        case velocitor::PlaneRole::R: return PLANAR_R;
+        case velocitor::PlaneRole::A: return PLANAR_A;
+    }
+    return DEFAULT_PLANE;
+}
 
 bool HostHasFrameProperties(IScriptEnvironment* env) {
     try {
@@ -49,6 +68,8 @@ Velocitor::Velocitor(PClip child, const velocitor::ResolvedRamp& ramp, IScriptEn
         velocitor::RetimedAudioFormat(ramp, {vi.audio_samples_per_second, vi.nchannels});
     vi.audio_samples_per_second = audio.samplesPerSecond;
     vi.nchannels = audio.channels;
+    if (ramp.blendFrames)
+        planes = velocitor::PlanesOf({vi.IsPlanar(), vi.IsRGB(), vi.NumComponents(), vi.ComponentSize()});
 }
 
 PVideoFrame __stdcall Velocitor::GetFrame(int n, IScriptEnvironment* env) {
@@ -56,9 +77,50 @@ PVideoFrame __stdcall Velocitor::GetFrame(int n, IScriptEnvironment* env) {
     // Set before the child runs, so whatever the child's frame request
     // triggers already sees this frame's text.
     if (publishVariable) PublishVariable(sourceFrame, multiplier, section, env);
-    PVideoFrame frame = child->GetFrame(sourceFrame, env);
-    if (hostHasFrameProperties) SetFrameProperties(frame, sourceFrame, multiplier, section, env);
+    if (!ramp.blendFrames) {
+        PVideoFrame frame = child->GetFrame(velocitor::ClampedSourceFrame(sourceFrame, ramp.sourceFrameCount), env);
+        if (hostHasFrameProperties) SetFrameProperties(frame, sourceFrame, multiplier, section, env);
+        return frame;
+    }
+    const velocitor::BlendWeights weights = velocitor::BlendWeightsOf(ramp.pictureCurve, n, ramp.sourceFrameCount);
+    PVideoFrame frame = BlendedFrame(weights, env);
+    if (hostHasFrameProperties) {
+        SetFrameProperties(frame, sourceFrame, multiplier, section, env);
+        env->propSetInt(env->getFramePropsRW(frame), velocitor::kBlendFramesProperty,
+                        static_cast<int64_t>(weights.count), PROPAPPENDMODE_REPLACE);
+    }
     return frame;
+}
+
+PVideoFrame Velocitor::BlendedFrame(const velocitor::BlendWeights& weights, IScriptEnvironment* env) {
+    if (weights.PassThrough()) return child->GetFrame(weights.frames[0].frame, env);
+
+    std::array<PVideoFrame, velocitor::kMaxBlendFrames> sources;
+    std::array<std::int32_t, velocitor::kMaxBlendFrames> q{};
+    for (std::size_t k = 0; k < weights.count; ++k) {
+        sources[k] = child->GetFrame(weights.frames[k].frame, env);
+        q[k] = weights.frames[k].weight;
+    }
+    PVideoFrame out = hostHasFrameProperties ? env->NewVideoFrameP(vi, &sources[weights.largest])
+                                             : env->NewVideoFrame(vi);
+    std::array<velocitor::PlaneDescription, velocitor::kMaxBlendFrames> described;
+    for (std::size_t p = 0; p < planes.count; ++p) {
+        const int plane = PlaneName(planes.roles[p]);
+        const velocitor::WritablePlane target{out->GetWritePtr(plane), out->GetPitch(plane), out->GetRowSize(plane),
+                                              out->GetHeight(plane), planes.type};
+        for (std::size_t k = 0; k < weights.count; ++k) {
+            const VideoFrame* source = sources[k].operator->();
+            // A child whose frames are smaller than its clip says would be
+            // read past their end.
+            if (source->GetRowSize(plane) < target.rowSize || source->GetHeight(plane) < target.height)
+                env->ThrowError("Velocitor: source frame %d is smaller than the clip's frame size",
+                                weights.frames[k].frame);
+            described[k] = {source->GetReadPtr(plane), source->GetPitch(plane), target.rowSize, target.height,
+                            planes.type};
+        }
+        velocitor::BlendPlanes(target, described.data(), q.data(), weights.count);
+    }
+    return out;
 }
 
 void Velocitor::PublishVariable(int sourceFrame, double multiplier, const std::string& section,

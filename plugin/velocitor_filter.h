@@ -1,5 +1,7 @@
-// The clip the host sees for a `Velocitor` call: every output frame and audio
-// sample is an unchanged copy of the source position the ramp names.
+// The clip the host sees for a `Velocitor` call: every output audio sample
+// is an unchanged copy of the source sample the ramp names, and every output
+// frame the source frame it names or, with blend_frames, the blend of the
+// source frames it spans.
 #ifndef VELOCITOR_FILTER_H
 #define VELOCITOR_FILTER_H
 
@@ -9,6 +11,8 @@
 #include <avisynth.h>
 
 #include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/blend_weights.h"
+#include "velocitor/frontend/frame_planes.h"
 #include "velocitor/core.h"
 
 class Velocitor : public GenericVideoFilter {
@@ -26,6 +30,10 @@ private:
                          IScriptEnvironment* env) const;
     static void SetFrameProperties(PVideoFrame& frame, int sourceFrame, double multiplier,
                                    const std::string& section, IScriptEnvironment* env);
+    // The blend of the weighted source frames, carrying the properties of
+    // the frame of the largest weight; the source frame itself where one
+    // frame carries all the weight. Asks the child for those frames only.
+    PVideoFrame BlendedFrame(const velocitor::BlendWeights& weights, IScriptEnvironment* env);
 
     std::string scriptVariable;
     bool publishVariable;
@@ -37,6 +45,8 @@ private:
     // name handed to SetVar is this copy in host-owned storage.
     const char* savedVariableName;
     bool hostHasFrameProperties;
+    // The planes a blend goes over; read only with blend_frames.
+    velocitor::FramePlanes planes;
 };
 
 #endif  // VELOCITOR_FILTER_H

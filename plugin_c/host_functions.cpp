@@ -34,6 +34,19 @@ HostFunctions ResolveAll() {
     Resolve(library, host.prop_set_int, "avs_prop_set_int", nullptr);
     Resolve(library, host.prop_set_float, "avs_prop_set_float", nullptr);
     Resolve(library, host.prop_set_data, "avs_prop_set_data", nullptr);
+
+    const char** blending = &host.missingForBlending;
+    Resolve(library, host.is_planar, "avs_is_planar", blending);
+    Resolve(library, host.is_rgb, "avs_is_rgb", blending);
+    Resolve(library, host.num_components, "avs_num_components", blending);
+    Resolve(library, host.component_size, "avs_component_size", blending);
+    Resolve(library, host.get_pitch_p, "avs_get_pitch_p", blending);
+    Resolve(library, host.get_row_size_p, "avs_get_row_size_p", blending);
+    Resolve(library, host.get_height_p, "avs_get_height_p", blending);
+    Resolve(library, host.get_read_ptr_p, "avs_get_read_ptr_p", blending);
+    Resolve(library, host.get_write_ptr_p, "avs_get_write_ptr_p", blending);
+    Resolve(library, host.new_video_frame_a, "avs_new_video_frame_a", blending);
+    Resolve(library, host.new_video_frame_p, "avs_new_video_frame_p", nullptr);
     return host;
 }
 

@@ -34,6 +34,23 @@ struct HostFunctions {
     avs_prop_set_float_func prop_set_float = nullptr;
     avs_prop_set_data_func prop_set_data = nullptr;
 
+    // Formats and frame planes, for blend_frames: every host has them; a
+    // call asking for blending is refused where one lacks any.
+    avs_is_planar_func is_planar = nullptr;
+    avs_is_rgb_func is_rgb = nullptr;
+    avs_num_components_func num_components = nullptr;
+    avs_component_size_func component_size = nullptr;
+    avs_get_pitch_p_func get_pitch_p = nullptr;
+    avs_get_row_size_p_func get_row_size_p = nullptr;
+    avs_get_height_p_func get_height_p = nullptr;
+    avs_get_read_ptr_p_func get_read_ptr_p = nullptr;
+    avs_get_write_ptr_p_func get_write_ptr_p = nullptr;
+    avs_new_video_frame_a_func new_video_frame_a = nullptr;
+    // Interface 8: a new frame with another frame's properties.
+    avs_new_video_frame_p_func new_video_frame_p = nullptr;
+    // The first function blending needs that the host lacks.
+    const char* missingForBlending = nullptr;
+
     // The first required function the host lacks; null when it has them all.
     const char* missing = nullptr;
 

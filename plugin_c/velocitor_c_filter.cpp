@@ -1,5 +1,7 @@
 #include "velocitor_c_filter.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -10,8 +12,12 @@
 #include "host_functions.h"
 #include "velocitor/core.h"
 #include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/blend_weights.h"
 #include "velocitor/frontend/cache_hints.h"
 #include "velocitor/frontend/frame_annotation.h"
+#include "velocitor/frontend/frame_blend.h"
+#include "velocitor/frontend/frame_planes.h"
+#include "velocitor/frontend/source_frames.h"
 #include "velocitor/frontend/host_arithmetic.h"
 #include "velocitor/frontend/parameters.h"
 #include "velocitor/frontend/retimed_audio.h"
@@ -41,6 +47,8 @@ struct FilterState {
     // The source's audio, as the retimed clip reads it.
     velocitor::RetimedAudioSource audio;
     bool hasReadableAudio;
+    // The planes a blend goes over; read only with blend_frames.
+    velocitor::FramePlanes planes;
 };
 
 const FilterState& StateOf(const AVS_FilterInfo* fi) { return *static_cast<const FilterState*>(fi->user_data); }
@@ -82,8 +90,9 @@ void PublishVariable(AVS_FilterInfo* fi, const FilterState& state, int sourceFra
 // this handle its own property set, without copying the pixels. False, with
 // nothing written, when the host could not give it one: the properties
 // would land on the shared frame.
+// A blendCount above 0 is also set, as the number of frames blended.
 bool SetFrameProperties(AVS_FilterInfo* fi, AVS_VideoFrame** frame, int sourceFrame, double multiplier,
-                        const std::string& section) noexcept {
+                        const std::string& section, std::size_t blendCount) noexcept {
     const HostFunctions& host = Host();
     if (host.make_property_writable(fi->env, frame) < 0) return false;
     AVS_Map* properties = host.get_frame_props_rw(fi->env, *frame);
@@ -92,7 +101,92 @@ bool SetFrameProperties(AVS_FilterInfo* fi, AVS_VideoFrame** frame, int sourceFr
     host.prop_set_float(fi->env, properties, velocitor::kMultiplierProperty, multiplier, AVS_PROPAPPENDMODE_REPLACE);
     host.prop_set_data(fi->env, properties, velocitor::kSectionProperty, section.c_str(),
                        static_cast<int>(section.size()), AVS_PROPAPPENDMODE_REPLACE);
+    if (blendCount > 0)
+        host.prop_set_int(fi->env, properties, velocitor::kBlendFramesProperty, static_cast<int64_t>(blendCount),
+                          AVS_PROPAPPENDMODE_REPLACE);
     return true;
+}
+
+int PlaneName(velocitor::PlaneRole role) {
+    switch (role) {
+        case velocitor::PlaneRole::Packed: return AVS_DEFAULT_PLANE;
+        case velocitor::PlaneRole::Y: return AVS_PLANAR_Y;
+        case velocitor::PlaneRole::U: return AVS_PLANAR_U;
+        case velocitor::PlaneRole::V: return AVS_PLANAR_V;
+        case velocitor::PlaneRole::G: return AVS_PLANAR_G;
+        case velocitor::PlaneRole::B: return AVS_PLANAR_B;
+        case velocitor::PlaneRole::R: return AVS_PLANAR_R;
+        case velocitor::PlaneRole::A: return AVS_PLANAR_A;
+    }
+    return AVS_DEFAULT_PLANE;
+}
+
+// The source frames of one blend, released on every way out.
+class HeldFrames {
+public:
+    HeldFrames() = default;
+    HeldFrames(const HeldFrames&) = delete;
+    HeldFrames& operator=(const HeldFrames&) = delete;
+    ~HeldFrames() {
+        for (std::size_t k = 0; k < count; ++k) Host().release_video_frame(frames[k]);
+    }
+    void Add(AVS_VideoFrame* frame) { frames[count++] = frame; }
+
+    std::array<AVS_VideoFrame*, velocitor::kMaxBlendFrames> frames{};
+    std::size_t count = 0;
+};
+
+// The blend of the weighted source frames in a new frame carrying the
+// properties of the frame of the largest weight; null, with fi->error set,
+// when the child or the host fails.
+AVS_VideoFrame* Blend(AVS_FilterInfo* fi, const FilterState& state, const velocitor::BlendWeights& weights) {
+    const HostFunctions& host = Host();
+    HeldFrames sources;
+    std::array<std::int32_t, velocitor::kMaxBlendFrames> q{};
+    for (std::size_t k = 0; k < weights.count; ++k) {
+        AVS_VideoFrame* frame = host.get_frame(fi->child, weights.frames[k].frame);
+        if (!frame) {
+            FailWithChildError(fi, "Velocitor: the source clip gave no frame");
+            return nullptr;
+        }
+        sources.Add(frame);
+        q[k] = weights.frames[k].weight;
+    }
+    AVS_VideoFrame* out = state.hostHasFrameProperties && host.new_video_frame_p
+                              ? host.new_video_frame_p(fi->env, &fi->vi, sources.frames[weights.largest])
+                              : host.new_video_frame_a(fi->env, &fi->vi, 64);
+    if (!out) {
+        const char* reason = host.get_error ? host.get_error(fi->env) : nullptr;
+        Fail(fi, (std::string("Velocitor: the host could not make a new frame: ") +
+                  (reason ? reason : "it gave no reason"))
+                     .c_str());
+        return nullptr;
+    }
+    std::array<velocitor::PlaneDescription, velocitor::kMaxBlendFrames> described;
+    const velocitor::FramePlanes& planes = state.planes;
+    for (std::size_t p = 0; p < planes.count; ++p) {
+        const int plane = PlaneName(planes.roles[p]);
+        const velocitor::WritablePlane target{host.get_write_ptr_p(out, plane), host.get_pitch_p(out, plane),
+                                              host.get_row_size_p(out, plane), host.get_height_p(out, plane),
+                                              planes.type};
+        for (std::size_t k = 0; k < weights.count; ++k) {
+            const AVS_VideoFrame* source = sources.frames[k];
+            // A child whose frames are smaller than its clip says would be
+            // read past their end.
+            if (host.get_row_size_p(source, plane) < target.rowSize ||
+                host.get_height_p(source, plane) < target.height) {
+                host.release_video_frame(out);
+                Fail(fi, ("Velocitor: source frame " + std::to_string(weights.frames[k].frame) +
+                          " is smaller than the clip's frame size")
+                             .c_str());
+                return nullptr;
+            }
+            described[k] = {host.get_read_ptr_p(source, plane), host.get_pitch_p(source, plane), target.rowSize,
+                            target.height, planes.type};
+        }
+        velocitor::BlendPlanes(target, described.data(), q.data(), weights.count);
+    }
+    return out;
 }
 
 void FailWithoutWritableProperties(AVS_FilterInfo* fi, int n) {
@@ -109,14 +203,29 @@ AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
         // Set before the child runs, so whatever the child's frame request
         // triggers already sees this frame's text.
         if (state.savedVariableName) PublishVariable(fi, state, sourceFrame, multiplier, section);
-        AVS_VideoFrame* frame = Host().get_frame(fi->child, sourceFrame);
+        AVS_VideoFrame* frame = nullptr;
+        std::size_t blendCount = 0;
+        if (!state.ramp.blendFrames) {
+            frame = Host().get_frame(fi->child, velocitor::ClampedSourceFrame(sourceFrame, state.ramp.sourceFrameCount));
+        } else {
+            const velocitor::BlendWeights weights =
+                velocitor::BlendWeightsOf(state.ramp.pictureCurve, n, state.ramp.sourceFrameCount);
+            blendCount = weights.count;
+            if (!weights.PassThrough()) {
+                frame = Blend(fi, state, weights);
+                if (!frame) return nullptr;
+            } else {
+                frame = Host().get_frame(fi->child, weights.frames[0].frame);
+            }
+        }
         if (!frame) {
             FailWithChildError(fi, "Velocitor: the source clip gave no frame");
             return nullptr;
         }
         // Nothing here throws while the frame's reference is held: it
         // cannot leak.
-        if (state.hostHasFrameProperties && !SetFrameProperties(fi, &frame, sourceFrame, multiplier, section)) {
+        if (state.hostHasFrameProperties &&
+            !SetFrameProperties(fi, &frame, sourceFrame, multiplier, section, blendCount)) {
             Host().release_video_frame(frame);
             FailWithoutWritableProperties(fi, n);
             return nullptr;
@@ -187,9 +296,17 @@ void BecomeVelocitor(AVS_FilterInfo* fi, const velocitor::ResolvedRamp& ramp, AV
     const int bytesPerSample = velocitor::HostBytesPerAudioSample(vi.sample_type, vi.nchannels);
     const velocitor::RetimedAudioSource audioSource{bytesPerSample, velocitor::HostSampleFormat(vi.sample_type),
                                                     vi.nchannels, sourceSamples};
+    velocitor::FramePlanes planes;
+    if (ramp.blendFrames) {
+        if (host.missingForBlending)
+            throw std::runtime_error(std::string("blend_frames needs the host function ") + host.missingForBlending +
+                                     ", which this host lacks");
+        planes = velocitor::PlanesOf({host.is_planar(&vi) != 0, host.is_rgb(&vi) != 0, host.num_components(&vi),
+                                      host.component_size(&vi)});
+    }
     auto state = std::make_unique<FilterState>(
         FilterState{ramp, savedVariableName, hostHasFrameProperties, audioSource,
-                    velocitor::HasReadableAudio(vi.audio_samples_per_second, bytesPerSample)});
+                    velocitor::HasReadableAudio(vi.audio_samples_per_second, bytesPerSample), planes});
 
     fi->vi = vi;
     fi->get_frame = GetFrame;

@@ -128,6 +128,9 @@ ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments&
     } else {
         ramp.audioSampleCount = clip.hasAudio ? ramp.core.outputSampleCount : 0;
     }
+    ramp.sourceFrameCount = clip.frameCount;
+    ramp.blendFrames = arguments.blendFrames.value_or(false);
+    if (ramp.blendFrames) ramp.pictureCurve = PictureCurve(ramp.core);
     return ramp;
 }
 

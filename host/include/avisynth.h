@@ -31,6 +31,30 @@ enum {
     AVISYNTH_INTERFACE_VERSION = 9
 };
 
+typedef unsigned char BYTE;
+
+// The planes of a frame, for VideoFrame's accessors. Planar RGB keeps G, B
+// and R where planar YUV keeps Y, U and V; packed formats have one plane,
+// asked for as 0.
+enum {
+    DEFAULT_PLANE = 0,
+    PLANAR_Y = 1 << 0,
+    PLANAR_U = 1 << 1,
+    PLANAR_V = 1 << 2,
+    PLANAR_ALIGNED = 1 << 3,
+    PLANAR_Y_ALIGNED = PLANAR_Y | PLANAR_ALIGNED,
+    PLANAR_U_ALIGNED = PLANAR_U | PLANAR_ALIGNED,
+    PLANAR_V_ALIGNED = PLANAR_V | PLANAR_ALIGNED,
+    PLANAR_A = 1 << 4,
+    PLANAR_R = 1 << 5,
+    PLANAR_G = 1 << 6,
+    PLANAR_B = 1 << 7,
+    PLANAR_A_ALIGNED = PLANAR_A | PLANAR_ALIGNED,
+    PLANAR_R_ALIGNED = PLANAR_R | PLANAR_ALIGNED,
+    PLANAR_G_ALIGNED = PLANAR_G | PLANAR_ALIGNED,
+    PLANAR_B_ALIGNED = PLANAR_B | PLANAR_ALIGNED
+};
+
 enum {
     SAMPLE_INT8 = 1 << 0,
     SAMPLE_INT16 = 1 << 1,
@@ -100,7 +124,7 @@ class IClip;
 class PClip;
 class PVideoFrame;
 class IScriptEnvironment;
-class VideoFrame;  // defined by the host
+class VideoFrame;
 struct VideoInfo;
 struct AVSMap;     // defined by the host
 
@@ -119,6 +143,30 @@ struct AVS_Linkage {
     int (VideoInfo::*VideoInfo_BytesPerAudioSample)() const;
     int64_t (VideoInfo::*VideoInfo_AudioSamplesFromFrames)(int frames) const;
     int (VideoInfo::*VideoInfo_FramesFromAudioSamples)(int64_t samples) const;
+    bool (VideoInfo::*VideoInfo_IsPlanar)() const;
+    bool (VideoInfo::*VideoInfo_IsRGB)() const;
+    bool (VideoInfo::*VideoInfo_IsRGB24)() const;
+    bool (VideoInfo::*VideoInfo_IsRGB32)() const;
+    bool (VideoInfo::*VideoInfo_IsRGB48)() const;
+    bool (VideoInfo::*VideoInfo_IsRGB64)() const;
+    bool (VideoInfo::*VideoInfo_IsYUY2)() const;
+    bool (VideoInfo::*VideoInfo_IsY)() const;
+    bool (VideoInfo::*VideoInfo_IsYUVA)() const;
+    bool (VideoInfo::*VideoInfo_IsPlanarRGB)() const;
+    bool (VideoInfo::*VideoInfo_IsPlanarRGBA)() const;
+    int (VideoInfo::*VideoInfo_ComponentSize)() const;
+    int (VideoInfo::*VideoInfo_BitsPerComponent)() const;
+    int (VideoInfo::*VideoInfo_NumComponents)() const;
+    int (VideoInfo::*VideoInfo_GetPlaneWidthSubsampling)(int plane) const;
+    int (VideoInfo::*VideoInfo_GetPlaneHeightSubsampling)(int plane) const;
+
+    // VideoFrame
+    int (VideoFrame::*VideoFrame_GetPitch)(int plane) const;
+    int (VideoFrame::*VideoFrame_GetRowSize)(int plane) const;
+    int (VideoFrame::*VideoFrame_GetHeight)(int plane) const;
+    const BYTE* (VideoFrame::*VideoFrame_GetReadPtr)(int plane) const;
+    BYTE* (VideoFrame::*VideoFrame_GetWritePtr)(int plane) const;
+    bool (VideoFrame::*VideoFrame_IsWritable)() const;
 
     // PClip
     void (PClip::*PClip_InitEmpty)();
@@ -165,6 +213,113 @@ struct AVS_Linkage {
 extern const AVS_Linkage* AVS_linkage;
 
 struct VideoInfo {
+    // The bits of pixel_type: the family (planar, interleaved, YUV, RGB, with
+    // alpha), the chroma subsampling and the sample depth.
+    enum {
+        CS_YUVA = 1 << 27,
+        CS_BGR = 1 << 28,
+        CS_YUV = 1 << 29,
+        CS_INTERLEAVED = 1 << 30,
+        CS_PLANAR = 1 << 31,
+
+        CS_Shift_Sub_Width = 0,
+        CS_Shift_Sub_Height = 8,
+        CS_Shift_Sample_Bits = 16,
+
+        CS_Sub_Width_Mask = 7 << CS_Shift_Sub_Width,
+        CS_Sub_Width_1 = 3 << CS_Shift_Sub_Width,
+        CS_Sub_Width_2 = 0 << CS_Shift_Sub_Width,
+        CS_Sub_Width_4 = 1 << CS_Shift_Sub_Width,
+        CS_Sub_Height_Mask = 7 << CS_Shift_Sub_Height,
+        CS_Sub_Height_1 = 3 << CS_Shift_Sub_Height,
+        CS_Sub_Height_2 = 0 << CS_Shift_Sub_Height,
+        CS_Sub_Height_4 = 1 << CS_Shift_Sub_Height,
+        CS_Sample_Bits_Mask = 7 << CS_Shift_Sample_Bits,
+        CS_Sample_Bits_8 = 0 << CS_Shift_Sample_Bits,
+        CS_Sample_Bits_10 = 5 << CS_Shift_Sample_Bits,
+        CS_Sample_Bits_12 = 6 << CS_Shift_Sample_Bits,
+        CS_Sample_Bits_14 = 7 << CS_Shift_Sample_Bits,
+        CS_Sample_Bits_16 = 1 << CS_Shift_Sample_Bits,
+        CS_Sample_Bits_32 = 2 << CS_Shift_Sample_Bits,
+
+        CS_VPlaneFirst = 1 << 3,
+        CS_UPlaneFirst = 1 << 4,
+        CS_RGB_TYPE = 1 << 0,
+        CS_RGBA_TYPE = 1 << 1,
+
+        CS_GENERIC_YUV420 = CS_PLANAR | CS_YUV | CS_VPlaneFirst | CS_Sub_Height_2 | CS_Sub_Width_2,
+        CS_GENERIC_YUV422 = CS_PLANAR | CS_YUV | CS_VPlaneFirst | CS_Sub_Height_1 | CS_Sub_Width_2,
+        CS_GENERIC_YUV444 = CS_PLANAR | CS_YUV | CS_VPlaneFirst | CS_Sub_Height_1 | CS_Sub_Width_1,
+        CS_GENERIC_Y = CS_PLANAR | CS_INTERLEAVED | CS_YUV,
+        CS_GENERIC_RGBP = CS_PLANAR | CS_BGR | CS_RGB_TYPE,
+        CS_GENERIC_RGBAP = CS_PLANAR | CS_BGR | CS_RGBA_TYPE,
+        CS_GENERIC_YUVA420 = CS_PLANAR | CS_YUVA | CS_VPlaneFirst | CS_Sub_Height_2 | CS_Sub_Width_2,
+        CS_GENERIC_YUVA422 = CS_PLANAR | CS_YUVA | CS_VPlaneFirst | CS_Sub_Height_1 | CS_Sub_Width_2,
+        CS_GENERIC_YUVA444 = CS_PLANAR | CS_YUVA | CS_VPlaneFirst | CS_Sub_Height_1 | CS_Sub_Width_1,
+
+        CS_UNKNOWN = 0,
+        CS_BGR24 = CS_RGB_TYPE | CS_BGR | CS_INTERLEAVED,
+        CS_BGR32 = CS_RGBA_TYPE | CS_BGR | CS_INTERLEAVED,
+        CS_YUY2 = 1 << 2 | CS_YUV | CS_INTERLEAVED,
+        CS_BGR48 = CS_BGR24 | CS_Sample_Bits_16,
+        CS_BGR64 = CS_BGR32 | CS_Sample_Bits_16,
+
+        CS_YV24 = CS_GENERIC_YUV444 | CS_Sample_Bits_8,
+        CS_YV16 = CS_GENERIC_YUV422 | CS_Sample_Bits_8,
+        CS_YV12 = CS_GENERIC_YUV420 | CS_Sample_Bits_8,
+        CS_I420 = CS_PLANAR | CS_YUV | CS_Sample_Bits_8 | CS_UPlaneFirst | CS_Sub_Height_2 | CS_Sub_Width_2,
+        CS_IYUV = CS_I420,
+        CS_YV411 = CS_PLANAR | CS_YUV | CS_Sample_Bits_8 | CS_VPlaneFirst | CS_Sub_Height_1 | CS_Sub_Width_4,
+        CS_Y8 = CS_GENERIC_Y | CS_Sample_Bits_8,
+
+        CS_YUV444P10 = CS_GENERIC_YUV444 | CS_Sample_Bits_10,
+        CS_YUV444P12 = CS_GENERIC_YUV444 | CS_Sample_Bits_12,
+        CS_YUV444P14 = CS_GENERIC_YUV444 | CS_Sample_Bits_14,
+        CS_YUV444P16 = CS_GENERIC_YUV444 | CS_Sample_Bits_16,
+        CS_YUV444PS = CS_GENERIC_YUV444 | CS_Sample_Bits_32,
+        CS_YUV422P10 = CS_GENERIC_YUV422 | CS_Sample_Bits_10,
+        CS_YUV422P12 = CS_GENERIC_YUV422 | CS_Sample_Bits_12,
+        CS_YUV422P14 = CS_GENERIC_YUV422 | CS_Sample_Bits_14,
+        CS_YUV422P16 = CS_GENERIC_YUV422 | CS_Sample_Bits_16,
+        CS_YUV422PS = CS_GENERIC_YUV422 | CS_Sample_Bits_32,
+        CS_YUV420P10 = CS_GENERIC_YUV420 | CS_Sample_Bits_10,
+        CS_YUV420P12 = CS_GENERIC_YUV420 | CS_Sample_Bits_12,
+        CS_YUV420P14 = CS_GENERIC_YUV420 | CS_Sample_Bits_14,
+        CS_YUV420P16 = CS_GENERIC_YUV420 | CS_Sample_Bits_16,
+        CS_YUV420PS = CS_GENERIC_YUV420 | CS_Sample_Bits_32,
+        CS_Y10 = CS_GENERIC_Y | CS_Sample_Bits_10,
+        CS_Y12 = CS_GENERIC_Y | CS_Sample_Bits_12,
+        CS_Y14 = CS_GENERIC_Y | CS_Sample_Bits_14,
+        CS_Y16 = CS_GENERIC_Y | CS_Sample_Bits_16,
+        CS_Y32 = CS_GENERIC_Y | CS_Sample_Bits_32,
+
+        CS_RGBP = CS_GENERIC_RGBP | CS_Sample_Bits_8,
+        CS_RGBP10 = CS_GENERIC_RGBP | CS_Sample_Bits_10,
+        CS_RGBP12 = CS_GENERIC_RGBP | CS_Sample_Bits_12,
+        CS_RGBP14 = CS_GENERIC_RGBP | CS_Sample_Bits_14,
+        CS_RGBP16 = CS_GENERIC_RGBP | CS_Sample_Bits_16,
+        CS_RGBPS = CS_GENERIC_RGBP | CS_Sample_Bits_32,
+        CS_RGBAP = CS_GENERIC_RGBAP | CS_Sample_Bits_8,
+        CS_RGBAP10 = CS_GENERIC_RGBAP | CS_Sample_Bits_10,
+        CS_RGBAP12 = CS_GENERIC_RGBAP | CS_Sample_Bits_12,
+        CS_RGBAP14 = CS_GENERIC_RGBAP | CS_Sample_Bits_14,
+        CS_RGBAP16 = CS_GENERIC_RGBAP | CS_Sample_Bits_16,
+        CS_RGBAPS = CS_GENERIC_RGBAP | CS_Sample_Bits_32,
+
+        CS_YUVA444 = CS_GENERIC_YUVA444 | CS_Sample_Bits_8,
+        CS_YUVA422 = CS_GENERIC_YUVA422 | CS_Sample_Bits_8,
+        CS_YUVA420 = CS_GENERIC_YUVA420 | CS_Sample_Bits_8,
+        CS_YUVA444P10 = CS_GENERIC_YUVA444 | CS_Sample_Bits_10,
+        CS_YUVA444P16 = CS_GENERIC_YUVA444 | CS_Sample_Bits_16,
+        CS_YUVA444PS = CS_GENERIC_YUVA444 | CS_Sample_Bits_32,
+        CS_YUVA422P10 = CS_GENERIC_YUVA422 | CS_Sample_Bits_10,
+        CS_YUVA422P16 = CS_GENERIC_YUVA422 | CS_Sample_Bits_16,
+        CS_YUVA422PS = CS_GENERIC_YUVA422 | CS_Sample_Bits_32,
+        CS_YUVA420P10 = CS_GENERIC_YUVA420 | CS_Sample_Bits_10,
+        CS_YUVA420P16 = CS_GENERIC_YUVA420 | CS_Sample_Bits_16,
+        CS_YUVA420PS = CS_GENERIC_YUVA420 | CS_Sample_Bits_32
+    };
+
     int width;
     int height;
     unsigned fps_numerator;
@@ -189,6 +344,29 @@ struct VideoInfo {
     int FramesFromAudioSamples(int64_t samples) const {
         return (this->*(AVS_linkage->VideoInfo_FramesFromAudioSamples))(samples);
     }
+    bool IsPlanar() const { return (this->*(AVS_linkage->VideoInfo_IsPlanar))(); }
+    bool IsRGB() const { return (this->*(AVS_linkage->VideoInfo_IsRGB))(); }
+    bool IsRGB24() const { return (this->*(AVS_linkage->VideoInfo_IsRGB24))(); }
+    bool IsRGB32() const { return (this->*(AVS_linkage->VideoInfo_IsRGB32))(); }
+    bool IsRGB48() const { return (this->*(AVS_linkage->VideoInfo_IsRGB48))(); }
+    bool IsRGB64() const { return (this->*(AVS_linkage->VideoInfo_IsRGB64))(); }
+    bool IsYUY2() const { return (this->*(AVS_linkage->VideoInfo_IsYUY2))(); }
+    bool IsY() const { return (this->*(AVS_linkage->VideoInfo_IsY))(); }
+    bool IsYUVA() const { return (this->*(AVS_linkage->VideoInfo_IsYUVA))(); }
+    bool IsPlanarRGB() const { return (this->*(AVS_linkage->VideoInfo_IsPlanarRGB))(); }
+    bool IsPlanarRGBA() const { return (this->*(AVS_linkage->VideoInfo_IsPlanarRGBA))(); }
+    // Bytes of one sample: 1, 2 (10 to 16 bits) or 4 (float).
+    int ComponentSize() const { return (this->*(AVS_linkage->VideoInfo_ComponentSize))(); }
+    int BitsPerComponent() const { return (this->*(AVS_linkage->VideoInfo_BitsPerComponent))(); }
+    // 1 for Y, 4 with alpha (and RGB32/RGB64), 3 otherwise.
+    int NumComponents() const { return (this->*(AVS_linkage->VideoInfo_NumComponents))(); }
+    // The plane's width and height are the frame's shifted right by these.
+    int GetPlaneWidthSubsampling(int plane) const {
+        return (this->*(AVS_linkage->VideoInfo_GetPlaneWidthSubsampling))(plane);
+    }
+    int GetPlaneHeightSubsampling(int plane) const {
+        return (this->*(AVS_linkage->VideoInfo_GetPlaneHeightSubsampling))(plane);
+    }
 
     // Implementations, provided by the host.
     bool HostHasVideo() const;
@@ -199,6 +377,47 @@ struct VideoInfo {
     int HostBytesPerAudioSample() const;
     int64_t HostAudioSamplesFromFrames(int frames) const;
     int HostFramesFromAudioSamples(int64_t samples) const;
+    bool HostIsPlanar() const;
+    bool HostIsRGB() const;
+    bool HostIsRGB24() const;
+    bool HostIsRGB32() const;
+    bool HostIsRGB48() const;
+    bool HostIsRGB64() const;
+    bool HostIsYUY2() const;
+    bool HostIsY() const;
+    bool HostIsYUVA() const;
+    bool HostIsPlanarRGB() const;
+    bool HostIsPlanarRGBA() const;
+    int HostComponentSize() const;
+    int HostBitsPerComponent() const;
+    int HostNumComponents() const;
+    int HostGetPlaneWidthSubsampling(int plane) const;
+    int HostGetPlaneHeightSubsampling(int plane) const;
+};
+
+// A frame's pixels, plane by plane (PLANAR_Y ... or 0 for the first plane).
+// Made only by the host; a plane the format lacks has size 0 and no pointer.
+class VideoFrame {
+public:
+    int GetPitch(int plane = 0) const { return (this->*(AVS_linkage->VideoFrame_GetPitch))(plane); }
+    int GetRowSize(int plane = 0) const { return (this->*(AVS_linkage->VideoFrame_GetRowSize))(plane); }
+    int GetHeight(int plane = 0) const { return (this->*(AVS_linkage->VideoFrame_GetHeight))(plane); }
+    const BYTE* GetReadPtr(int plane = 0) const { return (this->*(AVS_linkage->VideoFrame_GetReadPtr))(plane); }
+    // Null unless the frame is writable (its one handle, pixels not shared).
+    BYTE* GetWritePtr(int plane = 0) const { return (this->*(AVS_linkage->VideoFrame_GetWritePtr))(plane); }
+    bool IsWritable() const { return (this->*(AVS_linkage->VideoFrame_IsWritable))(); }
+
+    // Implementations, provided by the host.
+    int HostGetPitch(int plane) const;
+    int HostGetRowSize(int plane) const;
+    int HostGetHeight(int plane) const;
+    const BYTE* HostGetReadPtr(int plane) const;
+    BYTE* HostGetWritePtr(int plane) const;
+    bool HostIsWritable() const;
+
+protected:
+    VideoFrame() = default;
+    ~VideoFrame() = default;
 };
 
 // Reference-counted handle to a video frame.
@@ -383,6 +602,7 @@ public:
     virtual AVSValue __stdcall GetVar(const char* name) = 0;
     virtual bool __stdcall SetVar(const char* name, const AVSValue& val) = 0;
     virtual bool __stdcall SetGlobalVar(const char* name, const AVSValue& val) = 0;
+    // A frame of the clip's format and size, writable, without properties.
     virtual PVideoFrame __stdcall NewVideoFrame(const VideoInfo& vi, int align = 64) = 0;
     virtual bool __stdcall MakeWritable(PVideoFrame* pvf) = 0;
 
@@ -405,6 +625,10 @@ public:
     // Interface version 9 and later: gives the handle its own property set,
     // sharing the pixels.
     virtual bool __stdcall MakePropertyWritable(PVideoFrame* pvf) = 0;
+
+    // Interface version 8 and later: a new frame carrying a copy of
+    // prop_src's properties (none for a null prop_src).
+    virtual PVideoFrame __stdcall NewVideoFrameP(const VideoInfo& vi, const PVideoFrame* prop_src, int align = 64) = 0;
 };
 
 // A filter with one child clip: keeps `child` and a copy `vi` of its

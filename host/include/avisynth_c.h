@@ -83,6 +83,28 @@ enum {
     AVS_SAMPLE_FLOAT = 1 << 4
 };
 
+/* The planes of a frame, for the avs_*_p accessors: planar RGB keeps G, B
+ * and R where planar YUV keeps Y, U and V; packed formats have one plane,
+ * asked for as 0. */
+enum {
+    AVS_DEFAULT_PLANE = 0,
+    AVS_PLANAR_Y = 1 << 0,
+    AVS_PLANAR_U = 1 << 1,
+    AVS_PLANAR_V = 1 << 2,
+    AVS_PLANAR_ALIGNED = 1 << 3,
+    AVS_PLANAR_Y_ALIGNED = AVS_PLANAR_Y | AVS_PLANAR_ALIGNED,
+    AVS_PLANAR_U_ALIGNED = AVS_PLANAR_U | AVS_PLANAR_ALIGNED,
+    AVS_PLANAR_V_ALIGNED = AVS_PLANAR_V | AVS_PLANAR_ALIGNED,
+    AVS_PLANAR_A = 1 << 4,
+    AVS_PLANAR_R = 1 << 5,
+    AVS_PLANAR_G = 1 << 6,
+    AVS_PLANAR_B = 1 << 7,
+    AVS_PLANAR_A_ALIGNED = AVS_PLANAR_A | AVS_PLANAR_ALIGNED,
+    AVS_PLANAR_R_ALIGNED = AVS_PLANAR_R | AVS_PLANAR_ALIGNED,
+    AVS_PLANAR_G_ALIGNED = AVS_PLANAR_G | AVS_PLANAR_ALIGNED,
+    AVS_PLANAR_B_ALIGNED = AVS_PLANAR_B | AVS_PLANAR_ALIGNED
+};
+
 /* Cache-hint queries and answers: the same numbers as the C++ interface's. */
 enum {
     AVS_CACHE_AUDIO = 50,
@@ -141,6 +163,8 @@ enum {
 };
 
 /* ---- Types --------------------------------------------------------------- */
+
+typedef unsigned char BYTE;
 
 typedef struct AVS_Clip AVS_Clip;
 typedef struct AVS_ScriptEnvironment AVS_ScriptEnvironment;
@@ -383,6 +407,31 @@ AVSC_API(AVS_Clip*, avs_new_c_filter)(AVS_ScriptEnvironment*, AVS_FilterInfo** f
 AVSC_API(AVS_VideoFrame*, avs_copy_video_frame)(AVS_VideoFrame*);
 AVSC_API(void, avs_release_video_frame)(AVS_VideoFrame*);
 
+/* The clip's format (pixel_type), as the host reads it. */
+AVSC_API(int, avs_is_planar)(const AVS_VideoInfo* p);
+AVSC_API(int, avs_is_rgb)(const AVS_VideoInfo* p);
+/* 1 for Y, 4 with alpha (and RGB32/RGB64), 3 otherwise. */
+AVSC_API(int, avs_num_components)(const AVS_VideoInfo* p);
+/* Bytes of one sample: 1, 2 (10 to 16 bits) or 4 (float). */
+AVSC_API(int, avs_component_size)(const AVS_VideoInfo* p);
+
+/* A frame's planes (AVS_PLANAR_Y ..., 0 for the first); size 0 and a null
+ * pointer for a plane the format lacks. */
+AVSC_API(int, avs_get_pitch_p)(const AVS_VideoFrame* p, int plane);
+AVSC_API(int, avs_get_row_size_p)(const AVS_VideoFrame* p, int plane);
+AVSC_API(int, avs_get_height_p)(const AVS_VideoFrame* p, int plane);
+AVSC_API(const BYTE*, avs_get_read_ptr_p)(const AVS_VideoFrame* p, int plane);
+/* Null unless the frame is writable (one reference, pixels not shared). */
+AVSC_API(BYTE*, avs_get_write_ptr_p)(const AVS_VideoFrame* p, int plane);
+AVSC_API(int, avs_is_writable)(const AVS_VideoFrame* p);
+
+/* A new writable frame of the clip's format and size, the caller's
+ * reference; null on failure, with the error in avs_get_error. */
+AVSC_API(AVS_VideoFrame*, avs_new_video_frame_a)(AVS_ScriptEnvironment*, const AVS_VideoInfo* vi, int align);
+/* Interface 8: the same, carrying a copy of prop_src's properties. */
+AVSC_API(AVS_VideoFrame*, avs_new_video_frame_p)(AVS_ScriptEnvironment*, const AVS_VideoInfo* vi,
+                                                 const AVS_VideoFrame* prop_src);
+
 /* Frame properties: interface 8 and later, reliable from 9. */
 AVSC_API(const AVS_Map*, avs_get_frame_props_ro)(AVS_ScriptEnvironment*, const AVS_VideoFrame* frame);
 AVSC_API(AVS_Map*, avs_get_frame_props_rw)(AVS_ScriptEnvironment*, AVS_VideoFrame* frame);
@@ -443,6 +492,18 @@ AVSC_API(void, avs_delete_script_environment)(AVS_ScriptEnvironment*);
     X(avs_new_c_filter) \
     X(avs_copy_video_frame) \
     X(avs_release_video_frame) \
+    X(avs_is_planar) \
+    X(avs_is_rgb) \
+    X(avs_num_components) \
+    X(avs_component_size) \
+    X(avs_get_pitch_p) \
+    X(avs_get_row_size_p) \
+    X(avs_get_height_p) \
+    X(avs_get_read_ptr_p) \
+    X(avs_get_write_ptr_p) \
+    X(avs_is_writable) \
+    X(avs_new_video_frame_a) \
+    X(avs_new_video_frame_p) \
     X(avs_get_frame_props_ro) \
     X(avs_get_frame_props_rw) \
     X(avs_prop_num_keys) \

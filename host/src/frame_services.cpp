@@ -30,20 +30,6 @@ constexpr std::size_t AlternativeOf() {
 
 }  // namespace
 
-PVideoFrame __stdcall Environment::NewVideoFrame(const VideoInfo& vi, int align) {
-    if (vi.width < 0 || vi.height < 0) ThrowError("NewVideoFrame: negative frame size %dx%d", vi.width, vi.height);
-    return PVideoFrame(detail::NewFrame(vi.width, vi.height, align, std::nullopt));
-}
-
-bool __stdcall Environment::MakeWritable(PVideoFrame* pvf) {
-    if (!pvf) ThrowError("MakeWritable: null frame handle");
-    VideoFrame* frame = FrameOf(*pvf);
-    if (!frame) return false;
-    if (frame->refcount.load() == 1 && frame->pixels.use_count() == 1) return false;
-    *pvf = PVideoFrame(detail::CopyFrame(*frame, detail::Pixels::Copy));
-    return true;
-}
-
 // Records the call and refuses it below the version that brought it.
 #define VELOCITOR_PROPERTY_SERVICE(name, version)                                                      \
     do {                                                                                               \
@@ -56,16 +42,38 @@ bool __stdcall Environment::MakeWritable(PVideoFrame* pvf) {
                        (version), InterfaceVersion());                                                 \
     } while (false)
 
+PVideoFrame __stdcall Environment::NewVideoFrame(const VideoInfo& vi, int align) {
+    if (vi.width < 0 || vi.height < 0) ThrowError("NewVideoFrame: negative frame size %dx%d", vi.width, vi.height);
+    return PVideoFrame(detail::NewFrame(detail::ShapeOf(vi), align, std::nullopt));
+}
+
+PVideoFrame __stdcall Environment::NewVideoFrameP(const VideoInfo& vi, const PVideoFrame* prop_src, int align) {
+    VELOCITOR_PROPERTY_SERVICE("NewVideoFrameP", kPropertiesVersion);
+    PVideoFrame frame = NewVideoFrame(vi, align);
+    const HostFrame* source = prop_src ? FrameOf(*prop_src) : nullptr;
+    if (source) FrameOf(frame)->properties = source->properties;
+    return frame;
+}
+
+bool __stdcall Environment::MakeWritable(PVideoFrame* pvf) {
+    if (!pvf) ThrowError("MakeWritable: null frame handle");
+    HostFrame* frame = FrameOf(*pvf);
+    if (!frame) return false;
+    if (frame->refcount.load() == 1 && frame->pixels.use_count() == 1) return false;
+    *pvf = PVideoFrame(detail::CopyFrame(*frame, detail::Pixels::Copy));
+    return true;
+}
+
 const AVSMap* __stdcall Environment::getFramePropsRO(const PVideoFrame& frame) {
     VELOCITOR_PROPERTY_SERVICE("getFramePropsRO", kPropertiesVersion);
-    VideoFrame* f = FrameOf(frame);
+    HostFrame* f = FrameOf(frame);
     if (!f) ThrowError("getFramePropsRO: empty frame handle");
     return &f->properties;
 }
 
 AVSMap* __stdcall Environment::getFramePropsRW(PVideoFrame& frame) {
     VELOCITOR_PROPERTY_SERVICE("getFramePropsRW", kPropertiesVersion);
-    VideoFrame* f = FrameOf(frame);
+    HostFrame* f = FrameOf(frame);
     if (!f) ThrowError("getFramePropsRW: empty frame handle");
     return &f->properties;
 }
@@ -219,7 +227,7 @@ int __stdcall Environment::propSetData(AVSMap* map, const char* key, const char*
 bool __stdcall Environment::MakePropertyWritable(PVideoFrame* pvf) {
     VELOCITOR_PROPERTY_SERVICE("MakePropertyWritable", kMakePropertyWritableVersion);
     if (!pvf || !FrameOf(*pvf)) ThrowError("MakePropertyWritable: empty frame handle");
-    VideoFrame* frame = FrameOf(*pvf);
+    HostFrame* frame = FrameOf(*pvf);
     // The only handle: its properties are already its own.
     if (frame->refcount.load() == 1) return false;
     *pvf = PVideoFrame(detail::CopyFrame(*frame, detail::Pixels::Share));

@@ -3,6 +3,7 @@
 #include "host_objects.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "source_audio.h"
 
@@ -16,14 +17,24 @@ public:
         : options_(clipOptions), vi_(SourceVideoInfo(clipOptions)), audio_(clipOptions.sample_type, clipOptions.nchannels) {}
 
     PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment*) override {
-        const int width = std::max(options_.width, 0);
-        const int height = std::max(options_.height, 0);
-        VideoFrame* frame = detail::NewFrame(width, height, 64, n);
+        VideoInfo sized = vi_;
+        sized.width = std::max(vi_.width, 0);
+        sized.height = std::max(vi_.height, 0);
+        HostFrame* frame = detail::NewFrame(detail::ShapeOf(sized), 64, n);
         PVideoFrame handle(frame);
-        const uint32_t number = static_cast<uint32_t>(n);
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = frame->pixels->data() + static_cast<std::size_t>(y) * frame->pitch;
-            for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(number >> (8 * (x % 4)));
+        const bool varied = options_.pixels == SourcePixels::Varied;
+        frame->number_in_pixels = !varied;
+        for (int p = 0; p < frame->shape.count; ++p) {
+            const detail::PlaneLayout& plane = frame->shape.planes[p];
+            for (int y = 0; y < plane.height; ++y) {
+                uint8_t* row = frame->pixels->data() + plane.offset + static_cast<std::size_t>(y) * plane.pitch;
+                if (varied) {
+                    FillVaried(row, plane.row_size, n, p, y);
+                } else {
+                    const uint32_t number = static_cast<uint32_t>(n);
+                    for (int x = 0; x < plane.row_size; ++x) row[x] = static_cast<uint8_t>(number >> (8 * (x % 4)));
+                }
+            }
         }
         return handle;
     }
@@ -39,6 +50,33 @@ public:
     const VideoInfo& __stdcall GetVideoInfo() override { return vi_; }
 
 private:
+    static uint64_t Mix(uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+
+    void FillVaried(uint8_t* row, int row_size, int n, int plane, int y) const {
+        const bool known = vi_.pixel_type != VideoInfo::CS_UNKNOWN;
+        const int bytes = known ? vi_.HostComponentSize() : 1;
+        const int bits = known ? vi_.HostBitsPerComponent() : 8;
+        const uint64_t seed = Mix(static_cast<uint64_t>(static_cast<uint32_t>(n)) << 32 ^
+                                  static_cast<uint64_t>(plane) << 24 ^ static_cast<uint64_t>(y));
+        for (int i = 0; i < row_size / bytes; ++i) {
+            const uint64_t h = Mix(seed + static_cast<uint64_t>(i));
+            uint8_t* at = row + static_cast<std::size_t>(i) * bytes;
+            if (bytes == 4) {
+                const float v = static_cast<float>(h & 0xFFFFF) / 1048576.0f * 1.5f - 0.25f;
+                std::memcpy(at, &v, 4);
+            } else if (bytes == 2) {
+                const auto v = static_cast<uint16_t>(h & ((uint64_t{1} << bits) - 1));
+                std::memcpy(at, &v, 2);
+            } else {
+                *at = static_cast<uint8_t>(h);
+            }
+        }
+    }
+
     const SourceClipOptions options_;
     const VideoInfo vi_;
     detail::SourceAudio audio_;

@@ -42,6 +42,77 @@ int VideoInfo::HostFramesFromAudioSamples(int64_t samples) const {
     return static_cast<int>(product / divisor);
 }
 
+namespace {
+
+constexpr int kPlanar = VideoInfo::CS_PLANAR;
+
+bool Has(int pixel_type, int bits) { return (pixel_type & bits) == bits; }
+
+int SampleBits(int pixel_type) { return pixel_type & VideoInfo::CS_Sample_Bits_Mask; }
+
+}  // namespace
+
+bool VideoInfo::HostIsPlanar() const { return (pixel_type & kPlanar) != 0; }
+
+bool VideoInfo::HostIsRGB() const { return (pixel_type & CS_BGR) != 0; }
+
+bool VideoInfo::HostIsRGB24() const {
+    return !HostIsPlanar() && Has(pixel_type, CS_BGR24) && SampleBits(pixel_type) == CS_Sample_Bits_8;
+}
+bool VideoInfo::HostIsRGB32() const {
+    return !HostIsPlanar() && Has(pixel_type, CS_BGR32) && SampleBits(pixel_type) == CS_Sample_Bits_8;
+}
+bool VideoInfo::HostIsRGB48() const {
+    return !HostIsPlanar() && Has(pixel_type, CS_BGR24) && SampleBits(pixel_type) == CS_Sample_Bits_16;
+}
+bool VideoInfo::HostIsRGB64() const {
+    return !HostIsPlanar() && Has(pixel_type, CS_BGR32) && SampleBits(pixel_type) == CS_Sample_Bits_16;
+}
+
+bool VideoInfo::HostIsYUY2() const { return !HostIsPlanar() && Has(pixel_type, CS_YUY2); }
+
+bool VideoInfo::HostIsY() const { return HostIsPlanar() && Has(pixel_type, CS_INTERLEAVED | CS_YUV); }
+
+bool VideoInfo::HostIsYUVA() const { return HostIsPlanar() && (pixel_type & CS_YUVA) != 0; }
+
+bool VideoInfo::HostIsPlanarRGB() const { return HostIsPlanar() && Has(pixel_type, CS_BGR | CS_RGB_TYPE); }
+
+bool VideoInfo::HostIsPlanarRGBA() const { return HostIsPlanar() && Has(pixel_type, CS_BGR | CS_RGBA_TYPE); }
+
+int VideoInfo::HostBitsPerComponent() const {
+    switch (SampleBits(pixel_type)) {
+        case CS_Sample_Bits_10: return 10;
+        case CS_Sample_Bits_12: return 12;
+        case CS_Sample_Bits_14: return 14;
+        case CS_Sample_Bits_16: return 16;
+        case CS_Sample_Bits_32: return 32;
+        default: return 8;
+    }
+}
+
+int VideoInfo::HostComponentSize() const {
+    const int bits = HostBitsPerComponent();
+    return bits == 8 ? 1 : bits == 32 ? 4 : 2;
+}
+
+int VideoInfo::HostNumComponents() const {
+    if (HostIsY()) return 1;
+    if (HostIsRGB32() || HostIsRGB64() || HostIsYUVA() || HostIsPlanarRGBA()) return 4;
+    return 3;
+}
+
+int VideoInfo::HostGetPlaneWidthSubsampling(int plane) const {
+    const int p = plane & ~PLANAR_ALIGNED;
+    if (!HostIsPlanar() || HostIsRGB() || HostIsY() || (p != PLANAR_U && p != PLANAR_V)) return 0;
+    return ((pixel_type >> CS_Shift_Sub_Width) + 1) & 3;
+}
+
+int VideoInfo::HostGetPlaneHeightSubsampling(int plane) const {
+    const int p = plane & ~PLANAR_ALIGNED;
+    if (!HostIsPlanar() || HostIsRGB() || HostIsY() || (p != PLANAR_U && p != PLANAR_V)) return 0;
+    return ((pixel_type >> CS_Shift_Sub_Height) + 1) & 3;
+}
+
 int minihost::BytesPerChannelSample(int sample_type) {
     switch (sample_type) {
         case SAMPLE_INT8: return 1;

@@ -24,7 +24,7 @@ using velocitor::ScriptArguments;
 TEST(ParameterString, IsTheSignatureScriptsAreCheckedAgainst) {
     EXPECT_STREQ(ParameterString(),
                  "c[first_frame]i[last_frame]i[start_multiplier]f[full_multiplier]f[up_seconds]f[down_seconds]f"
-                 "[script_variable]s[end_multiplier]f[sync_audio]b[smooth_audio]b");
+                 "[script_variable]s[end_multiplier]f[sync_audio]b[smooth_audio]b[blend_frames]b");
 }
 
 TEST(ParameterString, KeepsOneStorageForTheHostToHold) {
@@ -64,7 +64,9 @@ TEST(ReadScriptArguments, PutsEachGivenArgumentIntoItsOwnField) {
                              {6, 0.75},
                              {7, std::string("ramp")},
                              {8, 1.5},
-                             {9, true}});
+                             {9, true},
+                             {10, true},
+                             {11, true}});
     const ScriptArguments arguments = ReadScriptArguments(call);
     EXPECT_EQ(arguments.firstFrame, 48);
     EXPECT_EQ(arguments.lastFrame, 191);
@@ -75,6 +77,8 @@ TEST(ReadScriptArguments, PutsEachGivenArgumentIntoItsOwnField) {
     EXPECT_EQ(arguments.scriptVariable, "ramp");
     EXPECT_EQ(arguments.endMultiplier, 1.5);
     EXPECT_EQ(arguments.syncAudio, true);
+    EXPECT_EQ(arguments.smoothAudio, true);
+    EXPECT_EQ(arguments.blendFrames, true);
 }
 
 TEST(ReadScriptArguments, LeavesOutWhatTheCallLeftOutAndAsksNothingOfIt) {
@@ -89,6 +93,8 @@ TEST(ReadScriptArguments, LeavesOutWhatTheCallLeftOutAndAsksNothingOfIt) {
     EXPECT_EQ(arguments.scriptVariable, "");
     EXPECT_FALSE(arguments.endMultiplier);
     EXPECT_FALSE(arguments.syncAudio);
+    EXPECT_FALSE(arguments.smoothAudio);
+    EXPECT_FALSE(arguments.blendFrames);
     // The clip is the glue's to read; only the full multiplier was asked for.
     EXPECT_EQ(call.reads, (std::vector<std::pair<std::size_t, std::string>>{{4, "float"}}));
 }

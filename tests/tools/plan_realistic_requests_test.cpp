@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
             "after            766   1763    998    1001   1500    0.5000   0.5000    39.920\n"
             "\n"
             "Retimed clip: 1764 frames, 70.560 s; 3387120 audio samples, 70.565 s\n",
-            1764, 0x6ae828740d1353a3u},
+            1764, 0x3efcb838bc90b12cu},
         RealisticRequest{
             "EveryDefaultAt23976",
             {"--frames", "2400", "--fps", "24000/1001"},

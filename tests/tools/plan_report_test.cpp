@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                  With(k240At24, {"--first_frame", "0", "--last_frame", "191", "--end_multiplier", "1.5",
                                  "--up_seconds", "1", "--down_seconds", "1"}),
                  "past_source_end",
-                 "The last output frame, 136, maps to source frame 240, past the source's last frame, 239. The "
-                 "source clip decides what is shown there (AviSynth+ repeats its last frame)."},
+                 "The last output frame, 136, maps to source frame 240, past the source's last frame, 239. "
+                 "Velocitor shows the source's last frame there."},
         NoteCase{"LastSamplePastTheSourceEnd",
                  With(k240At24, {"--first_frame", "0", "--last_frame", "191", "--end_multiplier", "1.5",
                                  "--up_seconds", "1", "--down_seconds", "1"}),

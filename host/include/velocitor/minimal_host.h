@@ -145,6 +145,7 @@ public:
     int __stdcall propSetFloat(AVSMap* map, const char* key, double d, int append) override;
     int __stdcall propSetData(AVSMap* map, const char* key, const char* d, int length, int append) override;
     bool __stdcall MakePropertyWritable(PVideoFrame* pvf) override;
+    PVideoFrame __stdcall NewVideoFrameP(const VideoInfo& vi, const PVideoFrame* prop_src, int align = 64) override;
 
 private:
     struct Impl;
@@ -153,9 +154,15 @@ private:
 
 // ---- Frames -------------------------------------------------------------
 //
-// A frame of this host is one 8-bit plane of width x height bytes (pixel_type
-// is carried but not interpreted), rows `pitch` bytes apart, at most 256 MiB
-// (a larger one is an AvisynthError, also from source clips).
+// A frame of this host has the planes of its clip's pixel_type as the real
+// host lays them out: Y, U, V (and A) for planar YUV(A), at the format's
+// subsampling; G, B, R (and A) for planar RGB(A); one plane of width x
+// height pixels for the packed formats (2 bytes a pixel for YUY2, 3, 4, 6
+// and 8 for RGB24, RGB32, RGB48 and RGB64); samples of 1, 2 (10 to 16 bits)
+// or 4 (float) bytes. A pixel_type of 0 is one 8-bit plane of width x height
+// bytes. Rows are `pitch` bytes apart, each plane starts 64-byte aligned,
+// a frame is at most 256 MiB (a larger one is an AvisynthError, also from
+// source clips).
 
 struct PixelView {
     const uint8_t* data = nullptr;
@@ -163,9 +170,11 @@ struct PixelView {
     int row_size = 0;
     int height = 0;
 };
-PixelView PixelsOf(const PVideoFrame& frame);
+// A plane by its name (PLANAR_Y, ...; 0 for the first); empty where the
+// frame has no such plane.
+PixelView PixelsOf(const PVideoFrame& frame, int plane = 0);
 // Write access without any copy-on-write: for tests that build frames.
-uint8_t* WritablePixelsOf(const PVideoFrame& frame);
+uint8_t* WritablePixelsOf(const PVideoFrame& frame, int plane = 0);
 // True when both handles show the same pixel memory.
 bool SharePixels(const PVideoFrame& a, const PVideoFrame& b);
 // True when both handles refer to one frame object (and so one property set).
@@ -179,6 +188,17 @@ std::map<std::string, PropertyValues> PropertiesOf(const PVideoFrame& frame);
 
 // ---- Source clips ---------------------------------------------------------
 
+// What a source clip's pixels hold.
+enum class SourcePixels {
+    // Every row of every plane holds the bytes of uint32 n little-endian,
+    // repeated (byte x of a row is byte x % 4 of n).
+    FrameNumber,
+    // Each sample a different value, a hash of (frame, plane, sample in the
+    // row, row): integers over the whole range of the clip's bit depth,
+    // floats from -0.25 to 1.25 in steps of 1.5 / 2^20.
+    Varied,
+};
+
 struct SourceClipOptions {
     int num_frames = 100;
     unsigned fps_numerator = 24;
@@ -191,6 +211,7 @@ struct SourceClipOptions {
     int nchannels = 0;
     // Default: vi.AudioSamplesFromFrames(num_frames) when the clip has audio.
     std::optional<int64_t> num_audio_samples;
+    SourcePixels pixels = SourcePixels::FrameNumber;
 };
 
 // A source clip of `num_frames` frames at fps_numerator/fps_denominator with
@@ -206,9 +227,9 @@ VideoInfo SourceVideoInfo(const SourceClipOptions& clipOptions);
 // A clip whose frame n carries n and whose audio sample s of channel c
 // carries (s, c), for every n and s asked, inside the clip or not:
 //
-// Frame n: every row holds the bytes of uint32 n little-endian, repeated
-// (byte x of a row is byte x % 4 of n). Frames narrower than 4 pixels keep n
-// beside the pixels; FrameNumberOf reads it either way.
+// Frame n: the planes of the clip's format, their samples as `pixels` says.
+// Frames narrower than 4 bytes, and frames of varied pixels, keep n beside
+// the pixels; FrameNumberOf reads it either way.
 //
 // Audio, per channel sample, with s taken modulo the period (two's complement
 // low bits, so negative indices wrap) and c modulo the channel field:

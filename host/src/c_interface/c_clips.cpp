@@ -33,7 +33,7 @@ AVS_VideoFrame* AVSC_CC avs_get_frame(AVS_Clip* clip, int n) {
     return Guarded(*clip->env->env, clip->error, static_cast<AVS_VideoFrame*>(nullptr), [&] {
         PVideoFrame frame = clip->clip->GetFrame(n, clip->env->env);
         clip->error.store(nullptr);
-        VideoFrame* raw = detail::FrameOf(frame);
+        HostFrame* raw = detail::FrameOf(frame);
         // The caller's reference, released with avs_release_video_frame or
         // handed back to the host by a filter's get_frame.
         detail::AddRef(raw);

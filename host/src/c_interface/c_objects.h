@@ -73,9 +73,15 @@ AVSValue CopyToHost(const AVS_Value& value);
 // A C value the caller owns (release with avs_release_value).
 AVS_Value CopyToC(const AVSValue& value);
 
-inline VideoFrame* FrameOf(AVS_VideoFrame* frame) { return reinterpret_cast<VideoFrame*>(frame); }
-inline const VideoFrame* FrameOf(const AVS_VideoFrame* frame) { return reinterpret_cast<const VideoFrame*>(frame); }
-inline AVS_VideoFrame* CFrameOf(VideoFrame* frame) { return reinterpret_cast<AVS_VideoFrame*>(frame); }
+inline HostFrame* FrameOf(AVS_VideoFrame* frame) { return reinterpret_cast<HostFrame*>(frame); }
+inline const HostFrame* FrameOf(const AVS_VideoFrame* frame) { return reinterpret_cast<const HostFrame*>(frame); }
+inline AVS_VideoFrame* CFrameOf(HostFrame* frame) { return reinterpret_cast<AVS_VideoFrame*>(frame); }
+// The frame as a reference of the C caller's own.
+inline AVS_VideoFrame* HandedFrame(const PVideoFrame& frame) {
+    HostFrame* raw = detail::FrameOf(frame);
+    detail::AddRef(raw);
+    return CFrameOf(raw);
+}
 
 }  // namespace minihost::c_interface
 

@@ -49,7 +49,7 @@ struct ForgetPropertyWritableFailure {
 };
 
 // A handle to the frame for one call into the C++ environment.
-PVideoFrame Handle(const AVS_VideoFrame* frame) { return PVideoFrame(const_cast<VideoFrame*>(FrameOf(frame))); }
+PVideoFrame Handle(const AVS_VideoFrame* frame) { return PVideoFrame(const_cast<HostFrame*>(FrameOf(frame))); }
 
 const AVSMap* MapOf(const AVS_Map* map) { return reinterpret_cast<const AVSMap*>(map); }
 AVSMap* MapOf(AVS_Map* map) { return reinterpret_cast<AVSMap*>(map); }
@@ -84,7 +84,7 @@ int AVSC_CC avs_make_property_writable(AVS_ScriptEnvironment* env, AVS_VideoFram
             PVideoFrame& handle;
             AVS_VideoFrame** frame;
             ~HandBack() {
-                VideoFrame* result = detail::FrameOf(handle);
+                HostFrame* result = detail::FrameOf(handle);
                 detail::AddRef(result);
                 *frame = c_interface::CFrameOf(result);
             }
@@ -145,4 +145,16 @@ int AVSC_CC avs_prop_set_data(AVS_ScriptEnvironment* env, AVS_Map* map, const ch
                               int append) {
     return Guarded(*env->env, env->error, 1,
                    [&] { return env->env->propSetData(MapOf(map), key, d, length, append); });
+}
+
+AVS_VideoFrame* AVSC_CC avs_new_video_frame_p(AVS_ScriptEnvironment* env, const AVS_VideoInfo* vi,
+                                              const AVS_VideoFrame* prop_src) {
+    try {
+        const PVideoFrame source = prop_src ? Handle(prop_src) : PVideoFrame();
+        return c_interface::HandedFrame(
+            env->env->NewVideoFrameP(*reinterpret_cast<const VideoInfo*>(vi), prop_src ? &source : nullptr));
+    } catch (...) {
+        env->error.store(c_interface::SavedCurrentError(*env->env));
+        return nullptr;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "number_text.h"
 #include "velocitor/frontend/frame_annotation.h"
+#include "velocitor/frontend/source_frames.h"
 
 namespace velocitor::plan {
 
@@ -11,7 +12,8 @@ void WriteCsvReport(const RampPlan& plan, const std::vector<FrameWindow>& window
     for (const FrameWindow& window : windows) {
         for (std::int32_t n = window.first; n <= window.last; ++n) {
             const FrameStep step = LookUpFrame(plan.ramp.core, n);
-            out << step.output << ',' << step.source << ',' << RoundTrip(step.multiplier) << ','
+            // The frame shown; the variable text names the frame the lookup gives.
+            out << step.output << ',' << ClampedSourceFrame(step.source, plan.clip.frameCount) << ',' << RoundTrip(step.multiplier) << ','
                 << step.sectionName << ',' << FrameVariableText(step.source, step.multiplier, step.sectionName)
                 << ',';
             if (audio) out << AudioSourceSample(plan, plan.syncedAudio.AudioSamplesFromFrames(n));

@@ -107,7 +107,7 @@ void NoteOutsideSource(const RampPlan& plan, std::vector<Note>& notes) {
                    ", map past the source's last frame, " + std::to_string(lastSource) + ", up to source frame " +
                    std::to_string(past.extremeSource) + ".";
         }
-        text += " The source clip decides what is shown there (AviSynth+ repeats its last frame).";
+        text += " Velocitor shows the source's last frame there.";
         notes.push_back({"past_source_end", text});
     }
     const OutsideSource& before = plan.walk.beforeStart;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "velocitor/core.h"
+#include "velocitor/picture_curve.h"
 #include "velocitor/synced_audio.h"
 
 namespace velocitor {
@@ -59,6 +60,7 @@ struct ScriptArguments {
     std::optional<double> endMultiplier;
     std::optional<bool> syncAudio;
     std::optional<bool> smoothAudio;
+    std::optional<bool> blendFrames;
 };
 
 // A call with every default filled in, and the ramp built from it.
@@ -90,6 +92,12 @@ struct ResolvedRamp {
     // the core's sample count, or with sync_audio the host's samples of the
     // output's frames, so that the sound lasts exactly as long as the picture.
     std::int64_t audioSampleCount = 0;
+    // blend_frames: each output frame blends the source frames around the
+    // picture's curve, which is built only then.
+    bool blendFrames = false;
+    PictureCurve pictureCurve;
+    // The source clip's frames, which blending keeps its frames inside.
+    std::int32_t sourceFrameCount = 0;
 };
 
 // Throws std::invalid_argument with a complete message (without the

@@ -13,6 +13,9 @@ namespace velocitor {
 inline constexpr char kSourceFrameProperty[] = "VelocitorSourceFrame";  // int
 inline constexpr char kMultiplierProperty[] = "VelocitorMultiplier";    // float
 inline constexpr char kSectionProperty[] = "VelocitorSection";          // string
+// With blend_frames: the number of source frames the output frame blends
+// (1 where it is one source frame unchanged).
+inline constexpr char kBlendFramesProperty[] = "VelocitorBlendFrames";  // int
 
 // "frame:141:multiplier:2.00000000000000000:section:full speed": the source
 // frame, the multiplier correctly rounded to exactly 17 decimals, and the

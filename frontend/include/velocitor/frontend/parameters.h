@@ -48,7 +48,7 @@ struct ScriptParameter {
 };
 
 // In the order of the parameter string: index i is args[i] of a call.
-inline constexpr std::array<ScriptParameter, 11> kScriptParameters{{
+inline constexpr std::array<ScriptParameter, 12> kScriptParameters{{
     {"", {}, "required", "the source clip"},
     {"first_frame", &ScriptArguments::firstFrame, "0",
      "source frame where the ramp up starts; a frame of the clip, 0 to frame count - 1"},
@@ -68,6 +68,9 @@ inline constexpr std::array<ScriptParameter, 11> kScriptParameters{{
     {"smooth_audio", &ScriptArguments::smoothAudio, "false",
      "true: band-limited sound that follows the picture as with sync_audio=true, without the aliasing and "
      "jitter of picked samples (the pitch follows the speed)"},
+    {"blend_frames", &ScriptArguments::blendFrames, "false",
+     "true: each output frame blends the source frames it spans (slow motion mixes neighbours, speed blurs); "
+     "false: one source frame each"},
 }};
 
 // "c[first_frame]i[last_frame]i...": the parameter string the host checks a
