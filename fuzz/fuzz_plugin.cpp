@@ -31,12 +31,12 @@ constexpr int kMaxRequests = 8;
 
 const char* const kParameterNames[] = {"first_frame",     "last_frame",     "start_multiplier", "full_multiplier",
                                        "up_seconds",      "down_seconds",   "script_variable",  "end_multiplier",
-                                       "sync_audio",      "smooth_audio"};
+                                       "sync_audio",      "smooth_audio",   "blend_frames"};
 enum class ParameterType { Int, Float, String, Bool };
 const ParameterType kParameterTypes[] = {ParameterType::Int,    ParameterType::Int,   ParameterType::Float,
                                          ParameterType::Float,  ParameterType::Float, ParameterType::Float,
                                          ParameterType::String, ParameterType::Float, ParameterType::Bool,
-                                         ParameterType::Bool};
+                                         ParameterType::Bool,   ParameterType::Bool};
 constexpr int kParameterCount = sizeof kParameterTypes / sizeof kParameterTypes[0];
 
 // Keeps the plugin loaded for the whole run: each input gets a fresh
@@ -52,7 +52,12 @@ minihost::SourceClipOptions DecodeClip(FuzzInput& in) {
     clipOptions.fps_denominator = in.AnyUint32();
     clipOptions.width = bytes.ConsumeIntegralInRange(0, 8);
     clipOptions.height = bytes.ConsumeIntegralInRange(1, 4);
-    clipOptions.pixel_type = in.AnyInt32();
+    // The host's formats (planar, packed, each depth), or any bits at all.
+    static const int kPixelTypes[] = {VideoInfo::CS_Y8,      VideoInfo::CS_YV12,     VideoInfo::CS_YUV420P16,
+                                      VideoInfo::CS_YV411,   VideoInfo::CS_YUVA444PS, VideoInfo::CS_RGBAP10,
+                                      VideoInfo::CS_RGBPS,   VideoInfo::CS_BGR24,     VideoInfo::CS_BGR64,
+                                      VideoInfo::CS_YUY2};
+    clipOptions.pixel_type = bytes.ConsumeBool() ? kPixelTypes[bytes.ConsumeIntegralInRange(0, 9)] : in.AnyInt32();
     clipOptions.audio_samples_per_second = in.AnyInt32();
     static const int kSampleTypes[] = {SAMPLE_INT8, SAMPLE_INT16, SAMPLE_INT24, SAMPLE_INT32, SAMPLE_FLOAT};
     clipOptions.sample_type = bytes.ConsumeBool() ? kSampleTypes[bytes.ConsumeIntegralInRange(0, 4)] : in.AnyInt32();

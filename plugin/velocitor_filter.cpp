@@ -108,6 +108,7 @@ PVideoFrame Velocitor::BlendedFrame(const velocitor::BlendWeights& weights, IScr
         const int plane = PlaneName(planes.roles[p]);
         const velocitor::WritablePlane target{out->GetWritePtr(plane), out->GetPitch(plane), out->GetRowSize(plane),
                                               out->GetHeight(plane), planes.type};
+        if (!target.data) continue;
         for (std::size_t k = 0; k < weights.count; ++k) {
             const VideoFrame* source = sources[k].operator->();
             // A child whose frames are smaller than its clip says would be

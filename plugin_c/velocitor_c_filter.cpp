@@ -169,6 +169,7 @@ AVS_VideoFrame* Blend(AVS_FilterInfo* fi, const FilterState& state, const veloci
         const velocitor::WritablePlane target{host.get_write_ptr_p(out, plane), host.get_pitch_p(out, plane),
                                               host.get_row_size_p(out, plane), host.get_height_p(out, plane),
                                               planes.type};
+        if (!target.data) continue;
         for (std::size_t k = 0; k < weights.count; ++k) {
             const AVS_VideoFrame* source = sources.frames[k];
             // A child whose frames are smaller than its clip says would be

@@ -12,16 +12,10 @@ FramePlanes PlanesOf(const FrameFormat& format) {
         add(PlaneRole::Packed);
         return planes;
     }
-    if (format.rgb) {
-        add(PlaneRole::G);
-        add(PlaneRole::B);
-        add(PlaneRole::R);
-    } else {
-        add(PlaneRole::Y);
-        if (format.components >= 3) {
-            add(PlaneRole::U);
-            add(PlaneRole::V);
-        }
+    add(format.rgb ? PlaneRole::G : PlaneRole::Y);
+    if (format.components >= 3) {
+        add(format.rgb ? PlaneRole::B : PlaneRole::U);
+        add(format.rgb ? PlaneRole::R : PlaneRole::V);
     }
     if (format.components >= 4) add(PlaneRole::A);
     return planes;

@@ -76,21 +76,45 @@ minihost::SourceClipOptions Clip(int sampleRate, int sampleType, int channels) {
     return minihost::ClipOptions(240, 24, 1, sampleRate, sampleType, channels);
 }
 
+// Every output frame a blend of source frames, or one of them unchanged.
+std::vector<minihost::NamedArg> BlendedRamp() {
+    return {{"first_frame", AVSValue(10)},       {"last_frame", AVSValue(200)},
+            {"start_multiplier", AVSValue(0.4)}, {"full_multiplier", AVSValue(6.5)},
+            {"end_multiplier", AVSValue(1.5)},   {"up_seconds", AVSValue(1.0)},
+            {"down_seconds", AVSValue(0.75)},    {"script_variable", AVSValue(kVariable)},
+            {"blend_frames", AVSValue(true)}};
+}
+
+// A 4:2:0 clip of varied 10-bit samples, wide enough for the vector paths.
+minihost::SourceClipOptions BlendClip() {
+    minihost::SourceClipOptions clip = Clip(48000, SAMPLE_INT16, 2);
+    clip.pixel_type = VideoInfo::CS_YUV420P10;
+    clip.width = 70;
+    clip.height = 6;
+    clip.pixels = minihost::SourcePixels::Varied;
+    return clip;
+}
+
 const Scenario kScenarios[] = {
     {"TypicalRampStereo16BitCached", Clip(48000, SAMPLE_INT16, 2), TypicalRamp, true},
     {"TypicalRampStereo16Bit", Clip(48000, SAMPLE_INT16, 2), TypicalRamp, false},
     {"FractionalRampSixChannels24BitCached", Clip(44100, SAMPLE_INT24, 6), FractionalRamp, true},
     {"FractionalRampMonoFloat", Clip(8000, SAMPLE_FLOAT, 1), FractionalRamp, false},
     {"SyncedAudioStereo16BitCached", Clip(44100, SAMPLE_INT16, 2), SyncedRamp, true},
+    {"BlendedFramesCached", BlendClip(), BlendedRamp, true},
+    {"BlendedFrames", BlendClip(), BlendedRamp, false},
 };
 
 struct FrameAnswer {
+    // -1 for a frame no source made (a blend).
     int sourceFrame = 0;
+    std::vector<std::uint8_t> pixels;  // every plane's rows
     std::optional<std::string> variable;
     std::map<std::string, minihost::PropertyValues> properties;
 
     bool operator==(const FrameAnswer& o) const {
-        return sourceFrame == o.sourceFrame && variable == o.variable && properties == o.properties;
+        return sourceFrame == o.sourceFrame && pixels == o.pixels && variable == o.variable &&
+               properties == o.properties;
     }
 };
 
@@ -117,7 +141,16 @@ std::string Describe(const FrameAnswer& a) {
 FrameAnswer AskFrame(const PClip& filter, int n, minihost::Environment& env, const minihost::Environment& variables) {
     const PVideoFrame frame = filter->GetFrame(n, &env);
     FrameAnswer answer;
-    answer.sourceFrame = minihost::FrameNumberOf(frame);
+    try {
+        answer.sourceFrame = minihost::FrameNumberOf(frame);
+    } catch (const AvisynthError&) {
+        answer.sourceFrame = -1;
+    }
+    for (const int plane : {PLANAR_Y, PLANAR_U, PLANAR_V}) {
+        const minihost::PixelView view = minihost::PixelsOf(frame, plane);
+        for (int y = 0; y < view.height; ++y)
+            answer.pixels.insert(answer.pixels.end(), view.data + y * view.pitch, view.data + y * view.pitch + view.row_size);
+    }
     if (const auto value = variables.FindVar(kVariable)) answer.variable = value->AsString("");
     answer.properties = minihost::PropertiesOf(frame);
     return answer;

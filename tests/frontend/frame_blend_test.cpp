@@ -101,10 +101,18 @@ struct Shape {
 
 void PrintTo(const Shape& s, std::ostream* out) { *out << s.samples << "x" << s.height << "+" << s.padding; }
 
-class PlaneBlend : public testing::TestWithParam<std::tuple<SampleType, std::size_t, Shape>> {};
+// Weights as the blend of an even box gives them: equal shares, the rest on
+// the first, so that sums land exactly halfway between two outputs.
+std::vector<std::int32_t> EvenWeights(std::size_t count) {
+    std::vector<std::int32_t> q(count, 16384 / static_cast<std::int32_t>(count));
+    q[0] += 16384 - q[0] * static_cast<std::int32_t>(count);
+    return q;
+}
+
+class PlaneBlend : public testing::TestWithParam<std::tuple<SampleType, std::size_t, Shape, bool>> {};
 
 TEST_P(PlaneBlend, GivesTheReferenceBitsOnEveryPath) {
-    const auto [type, count, shape] = GetParam();
+    const auto [type, count, shape, even] = GetParam();
     const std::size_t bytes = velocitor::BytesPerSample(type);
     const auto rowSize = static_cast<std::int32_t>(shape.samples * bytes);
     std::mt19937 engine(static_cast<std::uint32_t>(count * 1000 + shape.samples * 10 + bytes));
@@ -122,7 +130,7 @@ TEST_P(PlaneBlend, GivesTheReferenceBitsOnEveryPath) {
         }
         sources.push_back(std::move(plane));
     }
-    const std::vector<std::int32_t> q = DrawWeights(engine, count);
+    const std::vector<std::int32_t> q = even ? EvenWeights(count) : DrawWeights(engine, count);
     std::vector<velocitor::PlaneDescription> descriptions;
     for (const SourcePlane& s : sources) descriptions.push_back({s.Row(0), s.pitch, rowSize, shape.height, type});
 
@@ -178,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{16},
                                      std::size_t{33}),
                      testing::Values(Shape{1, 3, 0}, Shape{7, 2, 1}, Shape{33, 3, 5}, Shape{67, 4, 3},
-                                     Shape{257, 2, 0})),
+                                     Shape{257, 2, 0}),
+                     testing::Bool()),
     [](const auto& info) {
         const char* type = std::get<0>(info.param) == SampleType::Integer8    ? "u8"
                            : std::get<0>(info.param) == SampleType::Integer16 ? "u16"
@@ -186,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         const Shape shape = std::get<2>(info.param);
         return std::string(type) + "_" + std::to_string(std::get<1>(info.param)) + "frames_" +
                std::to_string(shape.samples) + "x" + std::to_string(shape.height) + "p" +
-               std::to_string(shape.padding);
+               std::to_string(shape.padding) + (std::get<3>(info.param) ? "_even" : "_drawn");
     });
 
 // A row whose size is not a whole number of samples: the bytes after the
