@@ -109,6 +109,16 @@ std::vector<Target> Targets() {
                        "getframe.no_variable.properties.added_ns", Pass::Shown});
     targets.push_back({"GetFrame added ns, variable, host with frame properties",
                        "getframe.variable.properties.added_ns", Pass::Shown});
+    // blend_frames on 1080p YUV 4:2:0 through the plugin: a two-frame mix
+    // near the cost of the plainest average of the same frames, and one
+    // 16-frame blend no dearer than half again the 8 two-frame blends that
+    // read as many frames.
+    for (const char* depth : {"yuv420p8", "yuv420p16"}) {
+        targets.push_back({std::string("two-frame blend / average of the two, ") + depth,
+                           std::string("blend.two_frames.") + depth + ".over_average", Pass::AtMost, 1.3});
+        targets.push_back({std::string("16-frame blend / 8 two-frame blends, ") + depth,
+                           std::string("blend.sixteen_frames.") + depth + ".over_eight_pairs", Pass::AtMost, 1.5});
+    }
     // The routine's fixed bound: one request's span plus the look-ahead positions.
     const auto scratchBound = velocitor::kRemapMaxRequestBytes +
                               velocitor::kRemapLookAhead * static_cast<std::int64_t>(sizeof(std::int64_t));

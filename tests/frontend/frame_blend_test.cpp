@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{16},
                                      std::size_t{33}),
                      testing::Values(Shape{1, 3, 0}, Shape{7, 2, 1}, Shape{33, 3, 5}, Shape{67, 4, 3},
-                                     Shape{257, 2, 0}),
+                                     Shape{257, 2, 0}, Shape{2100, 2, 7}),
                      testing::Bool()),
     [](const auto& info) {
         const char* type = std::get<0>(info.param) == SampleType::Integer8    ? "u8"
