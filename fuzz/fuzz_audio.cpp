@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "fuzz_input.h"
 #include "ramp_config.h"
 #include "reference_audio.h"
+#include "tone_measure.h"
 #include "velocitor/core.h"
 #include "velocitor/synced_audio.h"
 
@@ -124,18 +126,10 @@ void CheckSmooth(FuzzedDataProvider& bytes, const RampConfig& ramp, const Synced
     }
     std::vector<unsigned char> sample(static_cast<std::size_t>(width));
     for (std::int64_t i = 0; i < count; ++i) {
-        const std::int64_t s = start + i;
-        const SyncedAudioPiece& p = synced.Pieces()[synced.PieceIndexOf(s)];
-        // Only where s - reference fits 64 bits (beyond, positions are far outside any source).
-        const std::int64_t from = p.descending ? s : p.reference;
-        const std::int64_t to = p.descending ? p.reference : s;
-        if ((from < 0 && to > std::numeric_limits<std::int64_t>::max() + from) ||
-            (from > 0 && to < std::numeric_limits<std::int64_t>::min() + from))
-            continue;
-        const auto w = static_cast<double>(to - from);
-        const double inner = p.b + w * p.c;
-        const double position = p.descending ? p.a - w * inner : p.a + w * inner;
-        const double speed = p.b + 2.0 * w * p.c;
+        const std::optional<velocitor::testing::ExactPosition> at = velocitor::testing::ExactPositionOf(synced, start + i);
+        if (!at) continue;
+        const double position = at->position;
+        const double speed = at->speed;
         if (speed > 1.0 || position != std::floor(position) || position < 0 ||
             position >= static_cast<double>(sourceSamples))
             continue;

@@ -18,6 +18,7 @@
 
 #include "audio_cases.h"
 #include "support/indexed_audio.h"
+#include "support/tone_measure.h"
 #include "velocitor/frontend/arguments.h"
 #include "velocitor/frontend/audio_remap.h"
 #include "velocitor/minimal_host.h"
@@ -254,10 +255,7 @@ TEST(PluginSmoothTone, FollowsTheSineAtThePicturesPositions) {
         double error = 0;
         double signal = 0;
         for (std::int64_t s = w; s < w + 240; ++s) {
-            const SyncedAudioPiece& p = timeline.Pieces()[timeline.PieceIndexOf(s)];
-            const double steps = p.descending ? static_cast<double>(p.reference - s) : static_cast<double>(s - p.reference);
-            const double inner = p.b + steps * p.c;
-            const double position = p.descending ? p.a - steps * inner : p.a + steps * inner;
+            const double position = PositionOf(timeline, s);
             for (int c = 0; c < 2; ++c) {
                 const double ideal = ToneClip::Value(position, c, frequency, 48000);
                 const double e = out[static_cast<std::size_t>((s - from) * 2 + c)] - ideal;

@@ -17,6 +17,7 @@
 #include "smooth_parts.h"
 #include "support/indexed_audio.h"
 #include "support/smooth_sources.h"
+#include "support/tone_measure.h"
 #include "velocitor/frontend/audio_remap.h"
 #include "velocitor/frontend/smooth_audio.h"
 
@@ -25,18 +26,7 @@ namespace {
 
 using Format = velocitor::SampleFormat;
 
-// P(s) and dP/ds as synced_audio.h defines them.
-struct Exact {
-    double position;
-    double speed;
-};
-
-Exact ExactAt(const SyncedAudioTimeline& timeline, std::int64_t s) {
-    const SyncedAudioPiece& p = timeline.Pieces()[timeline.PieceIndexOf(s)];
-    const double w = p.descending ? static_cast<double>(p.reference - s) : static_cast<double>(s - p.reference);
-    const double inner = p.b + w * p.c;
-    return {p.descending ? p.a - w * inner : p.a + w * inner, p.b + 2.0 * w * p.c};
-}
+ExactPosition ExactAt(const SyncedAudioTimeline& timeline, std::int64_t s) { return *ExactPositionOf(timeline, s); }
 
 // Ramps whose positions have fractions after the ramp (29.97 fps), that
 // stand still and step back (bridges), and that run far faster than the
@@ -162,7 +152,7 @@ TEST_P(SmoothAudioCopies, WholePositionsAtSpeedOneOrBelowAreTheSourceBytes) {
                     source.Reader(RemapAudioMaxRequestSamples(static_cast<int>(source.Width()))));
         std::int64_t copies = 0;
         for (std::int64_t s = 0; s < count; ++s) {
-            const Exact at = ExactAt(clip.timeline, s);
+            const ExactPosition at = ExactAt(clip.timeline, s);
             if (at.speed > 1.0 || at.position != std::floor(at.position) || at.position >= source.Samples()) continue;
             ++copies;
             const auto p = static_cast<std::int64_t>(at.position);
@@ -213,7 +203,7 @@ TEST_P(SmoothAudioEdges, OutsideTheSourceIsSilence) {
                 loud.Reader(RemapAudioMaxRequestSamples(static_cast<int>(loud.Width()))));
     std::int64_t silent = 0;
     for (std::int64_t i = 0; i < total; ++i) {
-        const Exact at = ExactAt(timeline, first + i);
+        const ExactPosition at = ExactAt(timeline, first + i);
         const double reach = kSmoothKernelHalfWidth * std::max(1.0, at.speed);
         if (at.position > -reach && at.position < static_cast<double>(loud.Samples() - 1) + reach) continue;
         ++silent;

@@ -1,5 +1,5 @@
-// Sine tones through the band-limited resampler, measured against the sine
-// at the synced timeline's exact positions: the error in 5 ms windows along
+// The synced timeline's exact positions, and sine tones through the
+// band-limited resampler measured against the sine at those positions: the error in 5 ms windows along
 // a ramp, and at a steady speed the tone's gain and what else comes out.
 // The positions are computed here from the pieces, in the order
 // synced_audio.h defines, not by the resampler's own code.
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "velocitor/frontend/smooth_audio.h"
@@ -16,11 +17,26 @@
 
 namespace velocitor::testing {
 
-inline double PositionOf(const SyncedAudioTimeline& timeline, std::int64_t s) {
+// P(s) in source samples and its slope dP/ds, as synced_audio.h defines
+// them; nothing where s - reference does not fit 64 bits (far outside any
+// clip).
+struct ExactPosition {
+    double position;
+    double speed;
+};
+
+inline std::optional<ExactPosition> ExactPositionOf(const SyncedAudioTimeline& timeline, std::int64_t s) {
     const SyncedAudioPiece& p = timeline.Pieces()[timeline.PieceIndexOf(s)];
-    const double w = p.descending ? static_cast<double>(p.reference - s) : static_cast<double>(s - p.reference);
+    const std::int64_t from = p.descending ? s : p.reference;
+    const std::int64_t to = p.descending ? p.reference : s;
+    if ((from < 0 && to > INT64_MAX + from) || (from > 0 && to < INT64_MIN + from)) return std::nullopt;
+    const auto w = static_cast<double>(to - from);
     const double inner = p.b + w * p.c;
-    return p.descending ? p.a - w * inner : p.a + w * inner;
+    return ExactPosition{p.descending ? p.a - w * inner : p.a + w * inner, p.b + 2.0 * w * p.c};
+}
+
+inline double PositionOf(const SyncedAudioTimeline& timeline, std::int64_t s) {
+    return ExactPositionOf(timeline, s)->position;
 }
 
 // Output samples from..to - 1 of a mono float source holding
