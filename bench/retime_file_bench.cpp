@@ -327,7 +327,7 @@ void RetimeAudio(benchmark::State& state) {
             const retime_tool::VideoTiming timing = retime_tool::MeasureVideo(file);
             const int stream = file.AudioStreamIndices().at(0);
             retime_tool::PacketSource packets(file.Context(), {stream});
-            retime_tool::AudioSource source(file, packets, stream);
+            retime_tool::AudioSource source(file, packets, stream, retime_tool::AudioSource::Silence::HostBytes);
             const std::int64_t samples =
                 retime_tool::AudioSamplesFromFrames(timing.frameCount, source.SampleRate(), timing.frameRate);
             const double start = Now();
@@ -340,7 +340,7 @@ void RetimeAudio(benchmark::State& state) {
             const retime_tool::VideoTiming timing = retime_tool::MeasureVideo(file);
             const int stream = file.AudioStreamIndices().at(0);
             retime_tool::PacketSource packets(file.Context(), {stream});
-            retime_tool::AudioSource source(file, packets, stream);
+            retime_tool::AudioSource source(file, packets, stream, retime_tool::AudioSource::Silence::HostBytes);
             ScriptArguments arguments;
             arguments.firstFrame = 2 * 60 * 24;
             arguments.lastFrame = 8 * 60 * 24;

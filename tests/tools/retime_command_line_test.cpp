@@ -93,7 +93,7 @@ TEST_F(RetimeCommandLine, BadCommandLinesExitWith2AndWriteNothing) {
          "velocitor-retime: --audio and --sync_audio both choose the sound: give --audio alone (--sync_audio true is "
          "--audio sync, false is --audio pick)"},
         {"unknown sound", {"{OUT}", "--audio", "stretch"},
-         "velocitor-retime: --audio: expected one of pick, sync, keep-pitch, not stretch"},
+         "velocitor-retime: --audio: expected one of pick, sync, smooth, keep-pitch, not stretch"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,8 +210,8 @@ TEST_F(RetimeCommandLine, PlanPrintsThePlannersTableAndWritesNothing) {
     EXPECT_EQ(run.err, "");
     EXPECT_THAT(OutputFolder(), testing::IsEmpty());
 
-    // The tool's sync_audio default is on.
-    std::vector<std::string> plan = {"--frames", "240", "--fps", "24", "--audio-rate", "48000", "--sync_audio", "true"};
+    // The tool's default sound is the plugin's smooth_audio=true.
+    std::vector<std::string> plan = {"--frames", "240", "--fps", "24", "--audio-rate", "48000", "--smooth_audio", "true"};
     plan.insert(plan.end(), typical.begin(), typical.end());
     const ProcessResult planner = RunPlan(plan);
     ASSERT_TRUE(planner.exited && planner.exitCode == 0) << Describe(planner);
@@ -226,7 +226,7 @@ TEST_F(RetimeCommandLine, AnswersVersionAndHelp) {
     const ProcessResult help = RunRetime({"--help"});
     EXPECT_TRUE(help.exited && help.exitCode == 0) << Describe(help);
     for (const char* option : {"--first_frame", "--last_frame", "--start_multiplier", "--full_multiplier",
-                               "--up_seconds", "--down_seconds", "--end_multiplier", "--sync_audio", "--video-codec",
+                               "--up_seconds", "--down_seconds", "--end_multiplier", "--sync_audio", "--audio", "--video-codec",
                                "--crf", "--preset", "--audio-codec", "--audio-bitrate", "--audio-stream",
                                "--overwrite", "--quiet", "--plan", "--version"})
         EXPECT_THAT(help.out, HasSubstr(option));

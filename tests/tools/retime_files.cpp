@@ -162,9 +162,10 @@ std::uint32_t FrameIndexOf(const std::vector<std::uint8_t>& frame) {
 }
 
 std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call) {
-    RetimeCall withToolDefault = call;
-    withToolDefault.syncAudio = call.syncAudio.value_or(true);
-    return NamedArguments(withToolDefault);
+    std::vector<minihost::NamedArg> arguments = NamedArguments(call);
+    // The tool's default sound.
+    if (!call.syncAudio) arguments.push_back({"smooth_audio", AVSValue(true)});
+    return arguments;
 }
 
 PluginOutput RunPluginOnClip(const minihost::SourceClipOptions& clipOptions, const RetimeCall& call) {

@@ -67,8 +67,9 @@ std::uint32_t FrameIndexOf(const std::vector<std::uint8_t>& frame);
 
 // A Velocitor call on a file clip, given to the tool as ToolOptions(call)
 // and to the plugin as ScriptArgumentsOf(call). A value left empty takes the
-// default on both sides, except sync_audio, which the tool turns on by
-// default: the plugin is then called with sync_audio=true.
+// default on both sides, except the sound: the tool's default is
+// --audio smooth, so without sync_audio the plugin is called with
+// smooth_audio=true.
 using RetimeCall = ScriptCall;
 std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call);
 

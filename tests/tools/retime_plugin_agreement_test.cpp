@@ -2,8 +2,8 @@
 // lossless file whose frames and samples carry their own index, retimes it
 // with lossless encoders, decodes the result with the ffmpeg program and
 // holds every output frame and sample to what the plugin delivers for the
-// same call on the same clip through the minimal host: with sync_audio=true,
-// the tool's default, unless the case turns it off.
+// same call on the same clip through the minimal host: with
+// smooth_audio=true, the tool's default, unless the case chooses another.
 #include <cstdint>
 #include <cstring>
 #include <string>

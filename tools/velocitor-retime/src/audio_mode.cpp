@@ -7,9 +7,10 @@ namespace velocitor::retime_tool {
 
 namespace {
 
-constexpr std::array<std::pair<AudioMode, std::string_view>, 3> kNames{{
+constexpr std::array<std::pair<AudioMode, std::string_view>, 4> kNames{{
     {AudioMode::Pick, "pick"},
     {AudioMode::Sync, "sync"},
+    {AudioMode::Smooth, "smooth"},
     {AudioMode::KeepPitch, "keep-pitch"},
 }};
 
@@ -44,6 +45,16 @@ bool AudioModeBuiltIn(AudioMode mode) {
 #endif
 }
 
-void ApplyAudioMode(AudioMode mode, ScriptArguments& arguments) { arguments.syncAudio = mode != AudioMode::Pick; }
+void ApplyAudioMode(AudioMode mode, ScriptArguments& arguments) {
+    // Written as a script would say it: smooth_audio=true alone already
+    // follows the picture.
+    arguments.syncAudio.reset();
+    arguments.smoothAudio.reset();
+    if (mode == AudioMode::Smooth) {
+        arguments.smoothAudio = true;
+    } else {
+        arguments.syncAudio = mode != AudioMode::Pick;
+    }
+}
 
 }  // namespace velocitor::retime_tool

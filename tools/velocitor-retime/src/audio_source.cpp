@@ -19,7 +19,7 @@ double StartSeconds(const AVStream& stream) {
 
 }  // namespace
 
-AudioSource::AudioSource(const InputFile& input, PacketSource& packets, int stream)
+AudioSource::AudioSource(const InputFile& input, PacketSource& packets, int stream, Silence silence)
     : input_(input), decoder_(input, stream, packets), frame_(NewFrame()) {
     const AVCodecContext& c = *decoder_.Context();
     if (c.ch_layout.nb_channels < 1 || c.sample_rate < 1 || c.sample_fmt == AV_SAMPLE_FMT_NONE)
@@ -27,6 +27,7 @@ AudioSource::AudioSource(const InputFile& input, PacketSource& packets, int stre
                " has no channels, sample rate or sample format it can be read with");
     format_ = av_get_packed_sample_fmt(c.sample_fmt);
     bytesPerSample_ = av_get_bytes_per_sample(format_) * c.ch_layout.nb_channels;
+    if (silence == Silence::True && format_ == AV_SAMPLE_FMT_U8) silenceByte_ = 0x80;
     if (av_sample_fmt_is_planar(c.sample_fmt))
         interleave_ = NewFormatConverter(c.ch_layout, c.sample_rate, c.sample_fmt, format_);
     // Line the audio up with the picture: the host's sample 0 plays with
@@ -52,10 +53,10 @@ void AudioSource::Read(void* buffer, std::int64_t start, std::int64_t count) {
     const std::int64_t from = std::min(std::max(start, windowStart_), end);
     const std::int64_t to = std::max(from, std::min(end, windowEnd_));
     const std::size_t bytes = static_cast<std::size_t>(bytesPerSample_);
-    std::memset(out, 0, static_cast<std::size_t>(from - start) * bytes);
+    std::memset(out, silenceByte_, static_cast<std::size_t>(from - start) * bytes);
     std::memcpy(out + (from - start) * bytes, window_.data() + (from - windowStart_) * bytes,
                 static_cast<std::size_t>(to - from) * bytes);
-    std::memset(out + (to - start) * bytes, 0, static_cast<std::size_t>(end - to) * bytes);
+    std::memset(out + (to - start) * bytes, silenceByte_, static_cast<std::size_t>(end - to) * bytes);
 
     latestRead_ = std::max(latestRead_, start);
     LetGoBefore(latestRead_ - kKeptSeconds * SampleRate());

@@ -4,6 +4,11 @@
 // samples before the audio begins or after it ends are silence, as the host
 // gives them. Decoding runs only as far as a read needs, and samples well
 // behind the reads are let go, so memory does not grow with the clip.
+//
+// The silence is either the host's, zero bytes, which for unsigned 8-bit
+// samples is -1.0 (what picked samples copy, as in the plugin), or true
+// silence, 0.0 (128 for 8-bit samples), for the sound that is computed from
+// the samples around a position or stretched.
 #ifndef VELOCITOR_RETIME_TOOL_AUDIO_SOURCE_H
 #define VELOCITOR_RETIME_TOOL_AUDIO_SOURCE_H
 
@@ -19,9 +24,11 @@ namespace velocitor::retime_tool {
 
 class AudioSource {
 public:
+    enum class Silence { HostBytes, True };
+
     // `stream` is an audio stream of `input`; sample 0 is the one playing
     // with the first video frame.
-    AudioSource(const InputFile& input, PacketSource& packets, int stream);
+    AudioSource(const InputFile& input, PacketSource& packets, int stream, Silence silence);
     ~AudioSource();
     AudioSource(const AudioSource&) = delete;
     AudioSource& operator=(const AudioSource&) = delete;
@@ -52,6 +59,7 @@ private:
     StreamDecoder decoder_;
     AVSampleFormat format_ = AV_SAMPLE_FMT_NONE;
     int bytesPerSample_ = 0;
+    std::uint8_t silenceByte_ = 0;
     ResamplePtr interleave_;  // for a planar decoder only
     FramePtr frame_;
     std::vector<std::uint8_t> window_;

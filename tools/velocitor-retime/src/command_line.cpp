@@ -19,11 +19,14 @@ const char* kFooter =
     "\nThe script arguments take the plugin's defaults when left out: the clip's frame\n"
     "count, exact frame rate and audio rate come from INPUT, and the call is resolved\n"
     "and refused exactly as the plugin resolves and refuses it. Every output frame is\n"
-    "one unchanged source frame, re-encoded. The sound (--audio):\n"
+    "one unchanged source frame, re-encoded. The sound (--audio), in the first three\n"
+    "modes at a pitch that follows the speed:\n"
     "  pick        every sample one unchanged source sample, on the sound's own\n"
     "              timeline (the plugin's sync_audio=false)\n"
     "  sync        every sample one unchanged source sample, following the picture\n"
     "              (the plugin's sync_audio=true)\n"
+    "  smooth      band-limited sound following the picture, without the aliasing of\n"
+    "              picked samples (the plugin's smooth_audio=true); the default\n"
     "  keep-pitch  the sound time-stretched to follow the picture at its own pitch\n"
     "              (Rubber Band); INPUT is read twice\n"
     "OUTPUT is written beside its final name and renamed when complete.\n\n"
@@ -88,9 +91,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
                                          "the file to write; its name's extension chooses the container");
 
     // The script arguments, named and described by the function's own
-    // parameter list. A file has no script to publish a variable to, and the
-    // sound follows the picture unless asked otherwise. How the sound is
-    // made is --audio's choice, smooth_audio's too.
+    // parameter list. A file has no script to publish a variable to, and
+    // --audio chooses the sound (smooth_audio=true is --audio smooth).
     tools::ScriptOptionChoices choices;
     choices.leftOut = {"script_variable", "smooth_audio"};
     choices.helpTexts = {{"sync_audio", "true is --audio sync, false is --audio pick"}};
@@ -155,9 +157,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     }
     if (command.plan) command.output.clear();
     // --sync_audio is the older way of choosing between the first two
-    // modes. A file's sound should stay with its picture, so the tool's
-    // default differs from the plugin's, which keeps its older default for
-    // the scripts that rely on it.
+    // modes. A file's sound should stay with its picture, without aliasing,
+    // so the tool's default differs from the plugin's, which keeps its
+    // older default for the scripts that rely on it.
     if (command.arguments.syncAudio) command.audio = *command.arguments.syncAudio ? AudioMode::Sync : AudioMode::Pick;
     ApplyAudioMode(command.audio, command.arguments);
     return {command, 0};

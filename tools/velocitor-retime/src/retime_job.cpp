@@ -14,7 +14,7 @@
 #include "number_text.h"
 #include "output_file.h"
 #include "packet_source.h"
-#include "picked_samples.h"
+#include "retimed_samples.h"
 #include "ramp_for_file.h"
 #include "ramp_plan.h"
 #include "study_pass.h"
@@ -97,7 +97,12 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
     PacketSource packets(input.Context(), streams);
     VideoSource video(input, packets, timing, keep);
     std::vector<std::unique_ptr<AudioSource>> audioSources;
-    for (int stream : audioStreams) audioSources.push_back(std::make_unique<AudioSource>(input, packets, stream));
+    // Picked samples copy the host's silence, as the plugin's do.
+    const AudioSource::Silence silence = command.audio == AudioMode::Pick || command.audio == AudioMode::Sync
+                                             ? AudioSource::Silence::HostBytes
+                                             : AudioSource::Silence::True;
+    for (int stream : audioStreams)
+        audioSources.push_back(std::make_unique<AudioSource>(input, packets, stream, silence));
 
     OutputFile output(command.output);
     VideoEncoder videoEncoder(output, video.Decoder(), video.Stream(), timing.frameRate, command.encoding);
@@ -113,7 +118,7 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
             stretches.push_back(stretch.get());
             trackSamples.push_back(std::move(stretch));
         } else {
-            trackSamples.push_back(std::make_unique<PickedSamples>(source, audioRamps[i]));
+            trackSamples.push_back(std::make_unique<RetimedSamples>(source, audioRamps[i]));
         }
         audioTracks.push_back(
             std::make_unique<AudioTrack>(output, source, *trackSamples.back(), length, command.encoding));

@@ -23,7 +23,8 @@ void StudyInput(const std::string& path, const std::vector<int>& streams,
     InputFile input(path);
     PacketSource packets(input.Context(), streams);
     std::vector<std::unique_ptr<AudioSource>> sources;
-    for (int stream : streams) sources.push_back(std::make_unique<AudioSource>(input, packets, stream));
+    for (int stream : streams)
+        sources.push_back(std::make_unique<AudioSource>(input, packets, stream, AudioSource::Silence::True));
 
     std::vector<std::int64_t> studied(streams.size(), 0);
     std::vector<std::uint8_t> samples;
