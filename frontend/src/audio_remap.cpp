@@ -498,7 +498,44 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
     }
 }
 
+// The spans of AudioSourceSpans on either timeline: the positions of a
+// block at a time, sorted where the walk cannot vouch for their order, and
+// neighbours joined where a request may run across the gap between them.
+template <typename Walk>
+std::vector<SourceSpan> SpansWith(const Walk& walk, int bytesPerSample, std::int64_t start, std::int64_t count) {
+    std::vector<std::int64_t> positions;
+    if (count <= 0) return {};
+    const auto joinable = static_cast<std::uint64_t>(RemapAudioLongestGap(bytesPerSample)) + 1;
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t block = std::min(kRemapLookAhead, count - done);
+        const std::size_t offset = positions.size();
+        positions.resize(offset + static_cast<std::size_t>(block));
+        const SampleWalk::Order order = LookUp(walk, start, done, block, positions.data() + offset);
+        if (order == SampleWalk::Order::Unknown) std::sort(positions.begin() + offset, positions.end());
+        done += block;
+    }
+    if (!std::is_sorted(positions.begin(), positions.end())) std::sort(positions.begin(), positions.end());
+    std::vector<SourceSpan> spans;
+    std::int64_t first = positions.front();
+    std::int64_t last = first;
+    for (const std::int64_t p : positions) {
+        if (static_cast<std::uint64_t>(p) - static_cast<std::uint64_t>(last) > joinable) {
+            spans.push_back({first, last - first + 1});
+            first = p;
+        }
+        last = p;
+    }
+    spans.push_back({first, last - first + 1});
+    return spans;
+}
+
 }  // namespace
+
+std::vector<SourceSpan> AudioSourceSpans(const ResolvedRamp& ramp, int bytesPerSample, std::int64_t start,
+                                         std::int64_t count) {
+    if (ramp.syncAudio) return SpansWith(SyncedWalk(ramp.syncedAudio), bytesPerSample, start, count);
+    return SpansWith(SampleWalk(ramp.core), bytesPerSample, start, count);
+}
 
 void RemapAudio(const VelocitorCore& core, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
                 const AudioSourceReader& read) {

@@ -79,8 +79,8 @@ PluginRun RunPlugin(const Request& r) {
         run.frameCount = vi.num_frames;
         run.audioSampleCount = vi.num_audio_samples;
         for (int n = 0; n < vi.num_frames; ++n) {
-            // Asked of the filter itself, not through a cache, so that
-            // nothing clamps the source frame it names.
+            // Asked of the filter itself, not through a cache: the frame
+            // shown is the one the filter asked for.
             const int source = minihost::FrameNumberOf(retimed->GetFrame(n, &env));
             const std::optional<AVSValue> text = env.FindVar(kVariable);
             run.rows.push_back(std::to_string(n) + "," + std::to_string(source) + "," +
@@ -95,12 +95,19 @@ PluginRun RunPlugin(const Request& r) {
     return run;
 }
 
-// The same columns from the tool's CSV.
-std::vector<std::string> ToolRows(const std::vector<CsvRow>& parsed) {
+// The same columns from the tool's CSV. The tool names the ramp's source
+// frame, the plugin shows the clip's end frame where that lies outside the
+// clip (its variable text still names the ramp's frame).
+std::vector<std::string> ToolRows(const std::vector<CsvRow>& parsed, std::int32_t frames) {
     std::vector<std::string> rows;
     for (std::size_t i = 1; i < parsed.size(); ++i) {
         const std::vector<std::string>& f = parsed[i].fields;
-        rows.push_back(f.size() == 6 ? f[0] + "," + f[1] + "," + f[4] : "<malformed row " + std::to_string(i) + ">");
+        if (f.size() != 6) {
+            rows.push_back("<malformed row " + std::to_string(i) + ">");
+            continue;
+        }
+        const long long shown = std::clamp<long long>(std::stoll(f[1]), 0, frames - 1);
+        rows.push_back(f[0] + "," + std::to_string(shown) + "," + f[4]);
     }
     return rows;
 }
@@ -145,7 +152,7 @@ bool ExpectAgreement(const Request& r) {
     }
     EXPECT_EQ(csv.exitCode, 0) << Describe(csv);
     const std::vector<CsvRow> parsed = ParseCsv(csv.out);
-    const std::vector<std::string> toolRows = ToolRows(parsed);
+    const std::vector<std::string> toolRows = ToolRows(parsed, r.frames);
     EXPECT_EQ(toolRows.size(), plugin.rows.size());
     for (std::size_t n = 0; n < toolRows.size() && n < plugin.rows.size(); ++n) {
         // Stop at the first difference: one is enough to see the fault.

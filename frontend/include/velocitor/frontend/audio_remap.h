@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "velocitor/core.h"
 #include "velocitor/frontend/arguments.h"
@@ -85,6 +86,24 @@ void RemapAudio(const SyncedAudioTimeline& timeline, int bytesPerSample, void* b
 // on the core's own otherwise. What the glues call.
 void RemapAudio(const ResolvedRamp& ramp, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
                 const AudioSourceReader& read);
+
+// A run of source samples: first .. first + count - 1.
+struct SourceSpan {
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+    bool operator==(const SourceSpan& o) const { return first == o.first && count == o.count; }
+};
+
+// The source samples RemapAudio(ramp, bytesPerSample, ..., start, count, ...)
+// will read, known before it runs: ascending, disjoint spans, not touching,
+// such that every request it makes lies inside one of them. They hold the
+// source positions of the output samples and the gaps between neighbouring
+// positions that a request may read along (RemapAudioLongestGap), nothing
+// else; so a host that must fetch the source's audio before the copy (in
+// frames, as VapourSynth delivers it) fetches exactly what the copy needs.
+// Empty for a count of 0 or less.
+std::vector<SourceSpan> AudioSourceSpans(const ResolvedRamp& ramp, int bytesPerSample, std::int64_t start,
+                                         std::int64_t count);
 
 // The source sample that output sample s of a resolved call copies.
 std::int64_t AudioSourceSample(const ResolvedRamp& ramp, std::int64_t s);

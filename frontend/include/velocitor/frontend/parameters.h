@@ -30,11 +30,22 @@ using ArgumentField = std::variant<std::monostate, std::optional<std::int32_t> S
                                    std::optional<double> ScriptArguments::*, std::string ScriptArguments::*,
                                    std::optional<bool> ScriptArguments::*>;
 
+// Which functions of a frame server with separate video and audio nodes
+// (VapourSynth's `Ramp` and `RampAudio`) take a parameter. The unnamed clip
+// is each function's own clip.
+enum class Reach {
+    Everywhere,    // both functions
+    VideoOnly,     // only the video function: it changes nothing of the sound
+    AudioOnly,     // only the audio function: it changes nothing of the picture
+    AviSynthOnly,  // only AviSynth+'s `Velocitor`: script variables
+};
+
 struct ScriptParameter {
     std::string_view name;         // empty for the unnamed clip
     ArgumentField field;
     std::string_view defaultText;  // how the default is said to a user
     std::string_view meaning;      // one line
+    Reach reach = Reach::Everywhere;
 
     constexpr ParameterType Type() const {
         switch (field.index()) {
@@ -61,16 +72,19 @@ inline constexpr std::array<ScriptParameter, 12> kScriptParameters{{
     {"down_seconds", &ScriptArguments::downSeconds, "a quarter of the clip's length",
      "length of the ramp down; also defaults to the quarter when only up_seconds is given"},
     {"script_variable", &ScriptArguments::scriptVariable, "\"\"",
-     "name of a script variable set for every delivered frame; empty: none"},
+     "name of a script variable set for every delivered frame; empty: none", Reach::AviSynthOnly},
     {"end_multiplier", &ScriptArguments::endMultiplier, "start_multiplier", "speed after the ramp down"},
     {"sync_audio", &ScriptArguments::syncAudio, "false",
-     "true: the audio follows the picture frame for frame, without drift; false: the audio's own timeline"},
+     "true: the audio follows the picture frame for frame, without drift; false: the audio's own timeline",
+     Reach::AudioOnly},
     {"smooth_audio", &ScriptArguments::smoothAudio, "false",
      "true: band-limited sound that follows the picture as with sync_audio=true, without the aliasing and "
-     "jitter of picked samples (the pitch follows the speed)"},
+     "jitter of picked samples (the pitch follows the speed)",
+     Reach::AudioOnly},
     {"blend_frames", &ScriptArguments::blendFrames, "false",
      "true: each output frame blends the source frames it spans (slow motion mixes neighbours, speed blurs); "
-     "false: one source frame each"},
+     "false: one source frame each",
+     Reach::VideoOnly},
 }};
 
 // "c[first_frame]i[last_frame]i...": the parameter string the host checks a

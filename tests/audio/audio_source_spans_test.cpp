@@ -1,0 +1,93 @@
+// The spans the layer names before a copy hold every request the copy then
+// makes, and nothing but the positions it plays and the gaps it may read
+// along: a host that must fetch the source first (VapourSynth, in frames)
+// fetches from them exactly what the copy reads.
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/audio_cases.h"
+#include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/audio_remap.h"
+
+namespace velocitor::testing {
+namespace {
+
+constexpr std::int64_t kLongestWindow = 20000;
+
+// Every request of one copy of the window, in order.
+std::vector<SourceSpan> RequestsOf(const ResolvedRamp& ramp, int width, const Window& window) {
+    std::vector<SourceSpan> requests;
+    std::vector<unsigned char> out(static_cast<std::size_t>(window.count) * static_cast<std::size_t>(width));
+    RemapAudio(ramp, width, out.data(), window.start, window.count,
+               [&](void* buffer, std::int64_t start, std::int64_t count) {
+                   std::fill_n(static_cast<unsigned char*>(buffer), count * width, 0);
+                   requests.push_back({start, count});
+               });
+    return requests;
+}
+
+void ExpectSpansHoldTheCopy(const ResolvedRamp& ramp, const Window& window, const std::string& name) {
+    if (window.count <= 0) {
+        EXPECT_TRUE(AudioSourceSpans(ramp, 2, window.start, window.count).empty()) << name;
+        return;
+    }
+    std::set<std::int64_t> positions;
+    for (std::int64_t i = 0; i < window.count; ++i) {
+        const std::int64_t s = window.start > INT64_MAX - i ? INT64_MAX : window.start + i;
+        positions.insert(AudioSourceSample(ramp, s));
+    }
+    for (const int width : {2, 4, 24}) {
+        const std::vector<SourceSpan> spans = AudioSourceSpans(ramp, width, window.start, window.count);
+        ASSERT_FALSE(spans.empty()) << name;
+        const auto joinable = static_cast<std::uint64_t>(RemapAudioLongestGap(width)) + 1;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const SourceSpan& span = spans[i];
+            const std::int64_t last = span.first + (span.count - 1);
+            EXPECT_TRUE(positions.count(span.first) && positions.count(last))
+                << name << ", width " << width << ": span " << span.first << " +" << span.count
+                << " does not start and end on played positions";
+            if (i > 0) {
+                const SourceSpan& before = spans[i - 1];
+                EXPECT_GT(static_cast<std::uint64_t>(span.first) -
+                              static_cast<std::uint64_t>(before.first + (before.count - 1)),
+                          joinable)
+                    << name << ": spans " << i - 1 << " and " << i << " should be one";
+            }
+        }
+        for (const SourceSpan& request : RequestsOf(ramp, width, window)) {
+            const auto holder = std::find_if(spans.begin(), spans.end(), [&](const SourceSpan& span) {
+                return request.first >= span.first && request.first - span.first <= span.count - request.count;
+            });
+            EXPECT_NE(holder, spans.end()) << name << ", width " << width << ": request " << request.first << " +"
+                                           << request.count << " lies outside every span";
+        }
+    }
+}
+
+TEST(AudioSourceSpans, HoldEveryRequestOfTheCoresTimeline) {
+    for (const NamedConfig& c : AudioConfigurations()) {
+        ResolvedRamp ramp;
+        ramp.core = c.config.Build();
+        for (const Window& window : AudioWindows(ramp.core, kLongestWindow))
+            ExpectSpansHoldTheCopy(ramp, window, c.name);
+    }
+}
+
+TEST(AudioSourceSpans, HoldEveryRequestOfTheSyncedTimeline) {
+    for (const SyncedConfig& c : SyncedAudioConfigurations()) {
+        ResolvedRamp ramp;
+        ramp.core = c.config.Build();
+        ramp.syncAudio = true;
+        ramp.syncedAudio = c.Build(ramp.core);
+        for (const Window& window : SyncedAudioWindows(ramp.core, ramp.syncedAudio, kLongestWindow))
+            ExpectSpansHoldTheCopy(ramp, window, c.name);
+    }
+}
+
+}  // namespace
+}  // namespace velocitor::testing
