@@ -1,0 +1,145 @@
+#include "audio_ramp.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "fetched_audio.h"
+#include "node_arguments.h"
+#include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/audio_remap.h"
+#include "velocitor/frontend/node_clip.h"
+#include "velocitor/frontend/parameters.h"
+#include "velocitor/frontend/vapoursynth_functions.h"
+
+namespace velocitor_vs {
+namespace {
+
+using velocitor::vapoursynth::Function;
+
+constexpr std::int64_t kFrameSamples = VS_AUDIO_FRAME_SAMPLES;
+
+// Read-only once made: the core calls the filter from several threads.
+struct AudioRamp {
+    VSNode* source;
+    velocitor::ResolvedRamp ramp;
+    VSAudioFormat format;
+    std::int64_t sourceSamples;
+    std::int64_t outputSamples;
+};
+
+// Output audio frame n: its first sample and its length.
+struct Window {
+    std::int64_t start;
+    int length;
+};
+
+Window WindowOf(const AudioRamp& filter, int n) {
+    const std::int64_t start = std::int64_t{n} * kFrameSamples;
+    return {start, static_cast<int>(std::min(kFrameSamples, filter.outputSamples - start))};
+}
+
+// Every channel copied with the layer's batched routine, reading the
+// fetched source frames.
+VSFrame* Retimed(const AudioRamp& filter, Window window, const FetchedAudio& fetched, VSCore* core,
+                 const VSAPI* vsapi) {
+    VSFrame* frame = vsapi->newAudioFrame(&filter.format, window.length, nullptr, core);
+    try {
+        for (int channel = 0; channel < filter.format.numChannels; ++channel) {
+            velocitor::RemapAudio(filter.ramp, filter.format.bytesPerSample, vsapi->getWritePtr(frame, channel),
+                                  window.start, window.length,
+                                  [&](void* buffer, std::int64_t start, std::int64_t count) {
+                                      fetched.Read(channel, buffer, start, count);
+                                  });
+        }
+    } catch (...) {
+        vsapi->freeFrame(frame);
+        throw;
+    }
+    return frame;
+}
+
+const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, void** frameData,
+                              VSFrameContext* frameCtx, VSCore* core, const VSAPI* vsapi) {
+    const auto* filter = static_cast<const AudioRamp*>(instanceData);
+    // The source frames asked for in the initial activation, kept until
+    // they are ready.
+    std::unique_ptr<std::vector<int>> requested(static_cast<std::vector<int>*>(*frameData));
+    *frameData = nullptr;
+    try {
+        const Window window = WindowOf(*filter, n);
+        if (activationReason == arInitial) {
+            auto frames = std::make_unique<std::vector<int>>(FramesCovering(
+                velocitor::AudioSourceSpans(filter->ramp, filter->format.bytesPerSample, window.start, window.length),
+                filter->sourceSamples));
+            // Nothing but silence: nothing to wait for.
+            if (frames->empty()) {
+                const FetchedAudio none(vsapi, filter->sourceSamples, filter->format.bytesPerSample);
+                return Retimed(*filter, window, none, core, vsapi);
+            }
+            for (const int frame : *frames) vsapi->requestFrameFilter(frame, filter->source, frameCtx);
+            *frameData = frames.release();
+            return nullptr;
+        }
+        if (activationReason != arAllFramesReady || !requested) return nullptr;
+        FetchedAudio fetched(vsapi, filter->sourceSamples, filter->format.bytesPerSample);
+        for (const int frame : *requested) fetched.Add(frame, vsapi->getFrameFilter(frame, filter->source, frameCtx));
+        return Retimed(*filter, window, fetched, core, vsapi);
+    } catch (const std::exception& error) {
+        vsapi->setFilterError(velocitor::RefusalMessage(error.what()).c_str(), frameCtx);
+    } catch (...) {
+        vsapi->setFilterError(velocitor::RefusalMessage("the request failed").c_str(), frameCtx);
+    }
+    return nullptr;
+}
+
+void VS_CC Free(void* instanceData, VSCore*, const VSAPI* vsapi) {
+    auto* filter = static_cast<AudioRamp*>(instanceData);
+    vsapi->freeNode(filter->source);
+    delete filter;
+}
+
+// The ramp is counted in the video node's frames; its frames are never
+// asked for, so no reference to it is kept.
+velocitor::NodeClip ClipOf(const VSMap* in, const VSAudioInfo& ai, const VSAPI* vsapi) {
+    int error = peSuccess;
+    VSNode* video = vsapi->mapGetNode(in, velocitor::vapoursynth::kVideoArgument, 0, &error);
+    const VSVideoInfo vi = *vsapi->getVideoInfo(video);
+    vsapi->freeNode(video);
+    return {vi.numFrames, vi.fpsNum, vi.fpsDen, ai.sampleRate};
+}
+
+}  // namespace
+
+void VS_CC CreateAudioRamp(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* vsapi) {
+    int error = peSuccess;
+    VSNode* source = vsapi->mapGetNode(in, velocitor::vapoursynth::kClipArgument, 0, &error);
+    try {
+        const VSAudioInfo ai = *vsapi->getAudioInfo(source);
+        const velocitor::ResolvedRamp ramp =
+            velocitor::ResolveArguments(velocitor::PropertiesOfNodes(ClipOf(in, ai, vsapi)),
+                                        velocitor::ReadScriptArguments(NodeArguments(in, vsapi, Function::Audio)));
+        velocitor::RequireNodeAudioLength(ramp);
+        auto filter = std::make_unique<AudioRamp>(AudioRamp{source, ramp, ai.format, ai.numSamples, 0});
+        filter->outputSamples = ramp.audioSampleCount;
+        VSAudioInfo retimed = ai;
+        retimed.numSamples = ramp.audioSampleCount;
+        const VSFilterDependency dependency{source, rpGeneral};
+        VSNode* node = vsapi->createAudioFilter2(velocitor::vapoursynth::kAudioFunction, &retimed, GetFrame, Free,
+                                                 fmParallel, &dependency, 1, filter.get(), core);
+        if (!node) throw std::runtime_error("the core refused the retimed audio");
+        filter.release();
+        vsapi->mapConsumeNode(out, velocitor::vapoursynth::kClipArgument, node, maAppend);
+        return;
+    } catch (const std::exception& refusal) {
+        vsapi->mapSetError(out, velocitor::RefusalMessage(refusal.what()).c_str());
+    } catch (...) {
+        vsapi->mapSetError(out, velocitor::RefusalMessage("the call failed").c_str());
+    }
+    vsapi->freeNode(source);
+}
+
+}  // namespace velocitor_vs

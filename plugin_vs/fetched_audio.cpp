@@ -1,0 +1,71 @@
+#include "fetched_audio.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace velocitor_vs {
+namespace {
+
+constexpr std::int64_t kFrameSamples = VS_AUDIO_FRAME_SAMPLES;
+
+}  // namespace
+
+std::vector<int> FramesCovering(const std::vector<velocitor::SourceSpan>& spans, std::int64_t sourceSamples) {
+    std::vector<int> frames;
+    for (const velocitor::SourceSpan& span : spans) {
+        // The span's part inside the source, without overflow at the
+        // 64-bit ends.
+        const std::int64_t first = std::max<std::int64_t>(span.first, 0);
+        const std::int64_t last =
+            span.first > sourceSamples - span.count ? sourceSamples - 1 : span.first + (span.count - 1);
+        if (first > last || first >= sourceSamples) continue;
+        for (std::int64_t frame = first / kFrameSamples; frame <= last / kFrameSamples; ++frame) {
+            if (frames.empty() || frames.back() < frame) frames.push_back(static_cast<int>(frame));
+        }
+    }
+    return frames;
+}
+
+FetchedAudio::~FetchedAudio() {
+    for (const Fetched& fetched : frames_) vsapi_->freeFrame(fetched.frame);
+}
+
+void FetchedAudio::Add(int n, const VSFrame* frame) { frames_.push_back({n, frame}); }
+
+const VSFrame* FetchedAudio::FrameHolding(std::int64_t sample) const {
+    const auto n = static_cast<int>(sample / kFrameSamples);
+    const auto found =
+        std::lower_bound(frames_.begin(), frames_.end(), n, [](const Fetched& f, int value) { return f.n < value; });
+    if (found == frames_.end() || found->n != n || !found->frame)
+        throw std::logic_error("the source's audio frame " + std::to_string(n) + " was not fetched");
+    return found->frame;
+}
+
+void FetchedAudio::Read(int channel, void* buffer, std::int64_t start, std::int64_t count) const {
+    auto* out = static_cast<unsigned char*>(buffer);
+    const auto width = static_cast<std::size_t>(bytesPerSample_);
+    for (std::int64_t done = 0; done < count;) {
+        // Positions near the 64-bit limits are silence too: no source
+        // reaches them.
+        const std::int64_t remaining = count - done;
+        const std::int64_t position = start + done;
+        unsigned char* target = out + static_cast<std::size_t>(done) * width;
+        if (position < 0 || position >= sourceSamples_) {
+            const std::int64_t silent = position >= 0 || position < -remaining ? remaining : -position;
+            std::memset(target, 0, static_cast<std::size_t>(silent) * width);
+            done += silent;
+            continue;
+        }
+        const VSFrame* frame = FrameHolding(position);
+        const std::int64_t offset = position % kFrameSamples;
+        const std::int64_t run =
+            std::min({remaining, kFrameSamples - offset, sourceSamples_ - position});
+        std::memcpy(target, vsapi_->getReadPtr(frame, channel) + static_cast<std::size_t>(offset) * width,
+                    static_cast<std::size_t>(run) * width);
+        done += run;
+    }
+}
+
+}  // namespace velocitor_vs

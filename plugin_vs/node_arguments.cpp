@@ -1,0 +1,41 @@
+#include "node_arguments.h"
+
+namespace velocitor_vs {
+
+std::string NodeArguments::Key(std::size_t index) const {
+    return std::string(velocitor::vapoursynth::ArgumentName(velocitor::kScriptParameters[index]));
+}
+
+bool NodeArguments::Defined(std::size_t index) const {
+    if (index >= velocitor::kScriptParameters.size()) return false;
+    const velocitor::ScriptParameter& parameter = velocitor::kScriptParameters[index];
+    if (parameter.name.empty() || !velocitor::vapoursynth::Takes(function_, parameter)) return false;
+    return vsapi_->mapNumElements(in_, Key(index).c_str()) > 0;
+}
+
+// Two's complement: the low 32 bits of the 64-bit value.
+std::int32_t NodeArguments::Int(std::size_t index) const {
+    int error = peSuccess;
+    const std::int64_t value = vsapi_->mapGetInt(in_, Key(index).c_str(), 0, &error);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+double NodeArguments::Float(std::size_t index) const {
+    int error = peSuccess;
+    return vsapi_->mapGetFloat(in_, Key(index).c_str(), 0, &error);
+}
+
+std::string NodeArguments::String(std::size_t index) const {
+    int error = peSuccess;
+    const std::string key = Key(index);
+    const char* data = vsapi_->mapGetData(in_, key.c_str(), 0, &error);
+    if (!data) return "";
+    return std::string(data, static_cast<std::size_t>(vsapi_->mapGetDataSize(in_, key.c_str(), 0, &error)));
+}
+
+bool NodeArguments::Bool(std::size_t index) const {
+    int error = peSuccess;
+    return vsapi_->mapGetInt(in_, Key(index).c_str(), 0, &error) != 0;
+}
+
+}  // namespace velocitor_vs

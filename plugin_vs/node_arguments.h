@@ -1,0 +1,42 @@
+// A call's arguments as VapourSynth delivers them (a map of 64-bit integers
+// and doubles under the parameters' names), read for the host-free layer.
+#ifndef VELOCITOR_VS_NODE_ARGUMENTS_H
+#define VELOCITOR_VS_NODE_ARGUMENTS_H
+
+#include <VapourSynth4.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "velocitor/frontend/parameters.h"
+#include "velocitor/frontend/vapoursynth_functions.h"
+
+namespace velocitor_vs {
+
+// The arguments of one call of `function`, by the parameter's place in the
+// one parameter list. A parameter the function does not take is never
+// defined. Values are narrowed as the AviSynth+ plugins narrow theirs: an
+// integer keeps its low 32 bits, an integer for a bool is true unless 0,
+// and a float reaches the layer as the double it is (the layer narrows it
+// to a script float).
+class NodeArguments final : public velocitor::ArgumentSource {
+public:
+    NodeArguments(const VSMap* in, const VSAPI* vsapi, velocitor::vapoursynth::Function function)
+        : in_(in), vsapi_(vsapi), function_(function) {}
+    bool Defined(std::size_t index) const override;
+    std::int32_t Int(std::size_t index) const override;
+    double Float(std::size_t index) const override;
+    std::string String(std::size_t index) const override;
+    bool Bool(std::size_t index) const override;
+
+private:
+    std::string Key(std::size_t index) const;
+    const VSMap* in_;
+    const VSAPI* vsapi_;
+    velocitor::vapoursynth::Function function_;
+};
+
+}  // namespace velocitor_vs
+
+#endif  // VELOCITOR_VS_NODE_ARGUMENTS_H
