@@ -1,5 +1,6 @@
 #include "video_ramp.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -11,7 +12,7 @@
 #include "velocitor/frontend/frame_annotation.h"
 #include "velocitor/frontend/node_clip.h"
 #include "velocitor/frontend/parameters.h"
-#include "velocitor/frontend/source_frame.h"
+#include "velocitor/frontend/source_frames.h"
 #include "velocitor/frontend/vapoursynth_functions.h"
 
 namespace velocitor_vs {
@@ -38,16 +39,16 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
                               VSCore* core, const VSAPI* vsapi) {
     const auto* filter = static_cast<const VideoRamp*>(instanceData);
     try {
+        const std::int32_t frames = filter->ramp.core.inputFrameCount;
         if (activationReason == arInitial) {
             const int sourceFrame = std::get<0>(filter->ramp.core.GetAdjustedFrameProperties(n));
-            vsapi->requestFrameFilter(velocitor::SourceFrameToRequest(filter->ramp.core, sourceFrame),
-                                      filter->source, frameCtx);
+            vsapi->requestFrameFilter(velocitor::ClampedSourceFrame(sourceFrame, frames), filter->source, frameCtx);
             return nullptr;
         }
         if (activationReason != arAllFramesReady) return nullptr;
         const auto [sourceFrame, multiplier, section] = filter->ramp.core.GetAdjustedFrameProperties(n);
-        const VSFrame* source = vsapi->getFrameFilter(velocitor::SourceFrameToRequest(filter->ramp.core, sourceFrame),
-                                                      filter->source, frameCtx);
+        const VSFrame* source =
+            vsapi->getFrameFilter(velocitor::ClampedSourceFrame(sourceFrame, frames), filter->source, frameCtx);
         if (!source) {
             vsapi->setFilterError(velocitor::RefusalMessage("the source clip gave no frame").c_str(), frameCtx);
             return nullptr;

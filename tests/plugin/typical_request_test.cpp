@@ -77,14 +77,15 @@ TEST_F(TypicalRequest, EveryOutputFrameIsTheSourceFrameTheRampNames) {
 }
 
 // Past the end of the retimed clip the ramp maps on; a source frame past
-// the source's end is its last frame, the child is never asked for more.
+// the source's end is its last frame, one before its start its first: the
+// child is never asked for a frame it does not have.
 TEST_F(TypicalRequest, FramesPastTheSourcesEndAreItsLastFrame) {
     const minihost::Recorded child = minihost::Record(minihost::MakeSourceClip(plugintest::TypicalClip()));
     const PClip retimed = Retime(child.clip);
     retimed->GetFrame(180, Env());
     retimed->GetFrame(400, Env());
     retimed->GetFrame(-1, Env());
-    EXPECT_EQ(child.recorder->FrameRequests(), (std::vector<int>{239, 239, -1}));
+    EXPECT_EQ(child.recorder->FrameRequests(), (std::vector<int>{239, 239, 0}));
     // The variable still names the frame the ramp gives.
     EXPECT_EQ(plugintest::VariableText(*plugin_.env, "ramp"), "frame:-1:multiplier:1.00000000000000000:section:before");
 }
