@@ -16,7 +16,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELOCITOR_BUILD_FUZZ=ON -DVELOCITOR_BUILD_TESTS=OFF -DVELOCITOR_BUILD_BENCH=OFF \
   -DVELOCITOR_BUILD_TOOLS=OFF >/dev/null
-[ $# -gt 0 ] || set -- fuzz_core fuzz_plugin fuzz_audio
+[ $# -gt 0 ] || set -- fuzz_core fuzz_plugin fuzz_audio fuzz_vs_plugin
 cmake --build "$build" -j "$jobs" --target "$@"
 
 mkdir -p "$build/artifacts"
