@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "velocitor/frontend/audio_remap.h"
 #include "velocitor/frontend/node_clip.h"
 #include "velocitor/frontend/parameters.h"
+#include "velocitor/frontend/smooth_audio.h"
 #include "velocitor/frontend/vapoursynth_functions.h"
 
 namespace velocitor_vs {
@@ -29,7 +31,25 @@ struct AudioRamp {
     VSAudioFormat format;
     std::int64_t sourceSamples;
     std::int64_t outputSamples;
+
+    // smooth_audio's reading of the samples: 24-bit ones as three bytes, as
+    // the AviSynth+ host stores them, so that the sums are the same.
+    velocitor::SmoothAudioSource Smooth() const {
+        velocitor::SampleFormat sampleFormat = velocitor::SampleFormat::Float32;
+        if (format.sampleType == stInteger) {
+            sampleFormat = format.bytesPerSample == 2 ? velocitor::SampleFormat::Int16
+                           : format.bitsPerSample <= 24 ? velocitor::SampleFormat::Int24
+                                                        : velocitor::SampleFormat::Int32;
+        }
+        return {sampleFormat, format.numChannels, sourceSamples};
+    }
 };
+
+// Where a channel sample of `smooth` sits in VapourSynth's storage of it:
+// a 24-bit sample fills the upper three of four bytes.
+std::size_t StorageOffset(const velocitor::SmoothAudioSource& smooth) {
+    return smooth.format == velocitor::SampleFormat::Int24 ? 1 : 0;
+}
 
 // Output audio frame n: its first sample and its length.
 struct Window {
@@ -42,12 +62,48 @@ Window WindowOf(const AudioRamp& filter, int n) {
     return {start, static_cast<int>(std::min(kFrameSamples, filter.outputSamples - start))};
 }
 
+// smooth_audio: all channels at once, interleaved as the layer reads and
+// writes them, from and to the planes.
+void Smoothed(const AudioRamp& filter, Window window, const FetchedAudio& fetched, VSFrame* frame,
+              const VSAPI* vsapi) {
+    const velocitor::SmoothAudioSource smooth = filter.Smooth();
+    const auto channels = static_cast<std::size_t>(smooth.channels);
+    const auto width = static_cast<std::size_t>(velocitor::BytesPerChannelSample(smooth.format));
+    const auto stored = static_cast<std::size_t>(filter.format.bytesPerSample);
+    const std::size_t offset = StorageOffset(smooth);
+    std::vector<unsigned char> out(static_cast<std::size_t>(window.length) * channels * width);
+    std::vector<unsigned char> plane;
+    velocitor::SmoothAudio(filter.ramp.syncedAudio, smooth, out.data(), window.start, window.length,
+                           [&](void* buffer, std::int64_t start, std::int64_t count) {
+                               auto* interleaved = static_cast<unsigned char*>(buffer);
+                               plane.resize(static_cast<std::size_t>(count) * stored);
+                               for (std::size_t c = 0; c < channels; ++c) {
+                                   fetched.Read(static_cast<int>(c), plane.data(), start, count);
+                                   for (std::int64_t i = 0; i < count; ++i)
+                                       std::memcpy(interleaved + (static_cast<std::size_t>(i) * channels + c) * width,
+                                                   plane.data() + static_cast<std::size_t>(i) * stored + offset, width);
+                               }
+                           });
+    for (std::size_t c = 0; c < channels; ++c) {
+        std::uint8_t* target = vsapi->getWritePtr(frame, static_cast<int>(c));
+        for (int i = 0; i < window.length; ++i) {
+            std::uint8_t* sample = target + static_cast<std::size_t>(i) * stored;
+            if (offset) sample[0] = 0;
+            std::memcpy(sample + offset, out.data() + (static_cast<std::size_t>(i) * channels + c) * width, width);
+        }
+    }
+}
+
 // Every channel copied with the layer's batched routine, reading the
-// fetched source frames.
+// fetched source frames; or the band-limited sound of smooth_audio.
 VSFrame* Retimed(const AudioRamp& filter, Window window, const FetchedAudio& fetched, VSCore* core,
                  const VSAPI* vsapi) {
     VSFrame* frame = vsapi->newAudioFrame(&filter.format, window.length, nullptr, core);
     try {
+        if (filter.ramp.smoothAudio) {
+            Smoothed(filter, window, fetched, frame, vsapi);
+            return frame;
+        }
         for (int channel = 0; channel < filter.format.numChannels; ++channel) {
             velocitor::RemapAudio(filter.ramp, filter.format.bytesPerSample, vsapi->getWritePtr(frame, channel),
                                   window.start, window.length,
@@ -72,9 +128,13 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
     try {
         const Window window = WindowOf(*filter, n);
         if (activationReason == arInitial) {
-            auto frames = std::make_unique<std::vector<int>>(FramesCovering(
-                velocitor::AudioSourceSpans(filter->ramp, filter->format.bytesPerSample, window.start, window.length),
-                filter->sourceSamples));
+            const std::vector<velocitor::SourceSpan> spans =
+                filter->ramp.smoothAudio
+                    ? velocitor::SmoothAudioSpans(filter->ramp.syncedAudio, filter->Smooth(), window.start,
+                                                  window.length)
+                    : velocitor::AudioSourceSpans(filter->ramp, filter->format.bytesPerSample, window.start,
+                                                  window.length);
+            auto frames = std::make_unique<std::vector<int>>(FramesCovering(spans, filter->sourceSamples));
             // Nothing but silence: nothing to wait for.
             if (frames->empty()) {
                 const FetchedAudio none(vsapi, filter->sourceSamples, filter->format.bytesPerSample);

@@ -239,6 +239,45 @@ int BytesPerChannelSample(SampleFormat format) {
     return 0;
 }
 
+// The runs and plans of Render, without the rendering: each run reads the
+// span from its lowest tap to its highest.
+std::vector<SourceSpan> SmoothAudioSpans(const SyncedAudioTimeline& timeline, const SmoothAudioSource& source,
+                                         std::int64_t start, std::int64_t count) {
+    const std::vector<SyncedAudioPiece>& pieces = timeline.Pieces();
+    if (count <= 0 || source.channels <= 0 || pieces.empty()) return {};
+    const std::int64_t runLength = std::clamp<std::int64_t>(kRunChannelSamples / source.channels, 1, kRunSamples);
+    std::vector<SourceSpan> spans;
+    std::size_t piece = timeline.PieceIndexOf(start);
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t run = std::min(runLength, count - done);
+        std::int64_t lo = INT64_MAX;
+        std::int64_t hi = INT64_MIN;
+        for (std::int64_t j = 0; j < run; ++j) {
+            const std::int64_t first = start + done;
+            if (first > INT64_MAX - j) break;
+            const std::int64_t s = first + j;
+            while (s > pieces[piece].lastSample) ++piece;
+            const Plan plan = PlanOf(detail::PositionOnPiece(pieces[piece], s), source.sampleCount);
+            if (plan.kind == Kind::Silence) continue;
+            lo = std::min(lo, plan.lo);
+            hi = std::max(hi, plan.hi);
+        }
+        if (lo <= hi) spans.push_back({lo, hi - lo + 1});
+        done += run;
+    }
+    std::sort(spans.begin(), spans.end(), [](const SourceSpan& a, const SourceSpan& b) { return a.first < b.first; });
+    std::vector<SourceSpan> merged;
+    for (const SourceSpan& span : spans) {
+        if (!merged.empty() && span.first <= merged.back().first + merged.back().count) {
+            const std::int64_t last = std::max(merged.back().first + merged.back().count, span.first + span.count);
+            merged.back().count = last - merged.back().first;
+        } else {
+            merged.push_back(span);
+        }
+    }
+    return merged;
+}
+
 void SmoothAudio(const SyncedAudioTimeline& timeline, const SmoothAudioSource& source, void* buffer,
                  std::int64_t start, std::int64_t count, const AudioSourceReader& read) {
     if (count <= 0 || source.channels <= 0) return;

@@ -13,6 +13,7 @@
 #include "audio/audio_cases.h"
 #include "velocitor/frontend/arguments.h"
 #include "velocitor/frontend/audio_remap.h"
+#include "velocitor/frontend/smooth_audio.h"
 
 namespace velocitor::testing {
 namespace {
@@ -86,6 +87,48 @@ TEST(AudioSourceSpans, HoldEveryRequestOfTheSyncedTimeline) {
         ramp.syncedAudio = c.Build(ramp.core);
         for (const Window& window : SyncedAudioWindows(ramp.core, ramp.syncedAudio, kLongestWindow))
             ExpectSpansHoldTheCopy(ramp, window, c.name);
+    }
+}
+
+// smooth_audio reads every sample between its lowest and highest tap: the
+// spans hold each of its requests and start and end on samples it reads.
+TEST(AudioSourceSpans, HoldEveryRequestOfTheSmoothSound) {
+    for (const SyncedConfig& c : SyncedAudioConfigurations()) {
+        const VelocitorCore core = c.config.Build();
+        const SyncedAudioTimeline timeline = c.Build(core);
+        for (const int channels : {1, 6}) {
+            const SmoothAudioSource source{velocitor::SampleFormat::Float32, channels,
+                                           std::int64_t{c.config.inputFrameCount} * c.config.samplesPerFrame};
+            for (const Window& window : SyncedAudioWindows(core, timeline, kLongestWindow)) {
+                const std::vector<SourceSpan> spans = SmoothAudioSpans(timeline, source, window.start, window.count);
+                std::vector<SourceSpan> requests;
+                std::vector<unsigned char> out(
+                    static_cast<std::size_t>(std::max<std::int64_t>(window.count, 0)) * 4 * channels);
+                SmoothAudio(timeline, source, out.data(), window.start, window.count,
+                            [&](void* buffer, std::int64_t start, std::int64_t count) {
+                                std::fill_n(static_cast<unsigned char*>(buffer), count * 4 * channels, 0);
+                                requests.push_back({start, count});
+                            });
+                for (std::size_t i = 1; i < spans.size(); ++i)
+                    EXPECT_GT(spans[i].first, spans[i - 1].first + spans[i - 1].count) << c.name << ": touching spans";
+                for (const SourceSpan& span : spans) {
+                    const auto reads = [&](std::int64_t sample) {
+                        return std::any_of(requests.begin(), requests.end(), [&](const SourceSpan& r) {
+                            return sample >= r.first && sample - r.first < r.count;
+                        });
+                    };
+                    EXPECT_TRUE(reads(span.first) && reads(span.first + span.count - 1))
+                        << c.name << ", " << channels << " channels, " << window << ": span " << span.first << " +"
+                        << span.count << " reaches samples no request reads";
+                }
+                for (const SourceSpan& request : requests) {
+                    EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), [&](const SourceSpan& span) {
+                        return request.first >= span.first && request.first - span.first <= span.count - request.count;
+                    })) << c.name << ", " << channels << " channels, " << window << ": request " << request.first
+                        << " +" << request.count << " lies outside every span";
+                }
+            }
+        }
     }
 }
 

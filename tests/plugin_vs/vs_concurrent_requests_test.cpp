@@ -60,10 +60,13 @@ struct Scenario {
     vstest::Arguments arguments;
 };
 
-// Ramp takes the arguments but sync_audio, which changes only the audio.
+// Ramp takes the arguments but sync_audio and smooth_audio, which change
+// only the audio.
 vstest::Arguments VideoArguments(vstest::Arguments arguments) {
     arguments.erase(std::remove_if(arguments.begin(), arguments.end(),
-                                   [](const auto& argument) { return argument.first == "sync_audio"; }),
+                                   [](const auto& argument) {
+                                       return argument.first == "sync_audio" || argument.first == "smooth_audio";
+                                   }),
                     arguments.end());
     return arguments;
 }
@@ -186,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Scenario{"SyncedAudioMonoFloat", stFloat, 32, 1,
                              {{"first_frame", std::int64_t{48}}, {"last_frame", std::int64_t{191}},
                               {"full_multiplier", 2.0}, {"up_seconds", 1.0}, {"down_seconds", 1.0},
-                              {"sync_audio", std::int64_t{1}}}}),
+                              {"sync_audio", std::int64_t{1}}}},
+                    Scenario{"SmoothAudioSixChannels24Bit", stInteger, 24, 6,
+                             {{"first_frame", std::int64_t{10}}, {"last_frame", std::int64_t{200}},
+                              {"start_multiplier", 0.5}, {"full_multiplier", 2.5}, {"end_multiplier", 1.5},
+                              {"up_seconds", 1.5}, {"down_seconds", 0.75}, {"smooth_audio", std::int64_t{1}}}}),
     [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace

@@ -73,11 +73,11 @@ std::optional<Translation> Translate(const Call& call) {
         }
         static const std::vector<std::string> known = {"first_frame",  "last_frame", "start_multiplier",
                                                        "full_multiplier", "up_seconds", "down_seconds",
-                                                       "end_multiplier", "sync_audio"};
+                                                       "end_multiplier", "sync_audio", "smooth_audio"};
         if (std::find(known.begin(), known.end(), argument.name) == known.end()) return std::nullopt;
         t.audio.emplace_back(argument.name, value);
         t.avsAudio.push_back(argument);
-        if (argument.name == "sync_audio") continue;
+        if (argument.name == "sync_audio" || argument.name == "smooth_audio") continue;
         t.video.emplace_back(argument.name, value);
         t.avsVideo.push_back(argument);
     }

@@ -53,6 +53,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "velocitor/frontend/audio_remap.h"
 #include "velocitor/synced_audio.h"
@@ -97,6 +98,13 @@ struct SmoothAudioSource {
 // of times: a file processed in order calls it for consecutive windows.
 void SmoothAudio(const SyncedAudioTimeline& timeline, const SmoothAudioSource& source, void* buffer,
                  std::int64_t start, std::int64_t count, const AudioSourceReader& read);
+
+// The source samples SmoothAudio(timeline, source, ..., start, count, ...)
+// will read, known before it runs, as AudioSourceSpans says them of
+// RemapAudio: ascending, disjoint spans holding every request it makes, each
+// running from a sample it reads to another; inside 0 .. sampleCount - 1.
+std::vector<SourceSpan> SmoothAudioSpans(const SyncedAudioTimeline& timeline, const SmoothAudioSource& source,
+                                         std::int64_t start, std::int64_t count);
 
 }  // namespace velocitor
 
