@@ -84,7 +84,7 @@ inline constexpr std::array<ScriptParameter, 12> kScriptParameters{{
     {"blend_frames", &ScriptArguments::blendFrames, "false",
      "true: each output frame blends the source frames it spans (slow motion mixes neighbours, speed blurs); "
      "false: one source frame each",
-     Reach::VideoOnly},
+     Reach::AviSynthOnly},
 }};
 
 // "c[first_frame]i[last_frame]i...": the parameter string the host checks a
