@@ -47,6 +47,18 @@ std::vector<AgreementCase> Cases() {
     }
     cases.push_back({"no audio, every default", FileClip(200, 25, 1, 0), RetimeCall{}});
     {
+        // Blended frames, from half speed (two-frame mixes, every other
+        // frame the source's own) up to 3.5x (boxes of four or five frames),
+        // blended by the tool in the decoded frames' own format.
+        RetimeCall call = TypicalCall();
+        call.startMultiplier = 0.5f;
+        call.fullMultiplier = 3.5f;
+        call.endMultiplier = 0.75f;
+        call.lastFrame = 220;
+        call.blendFrames = true;
+        cases.push_back({"blend_frames from half speed to 3.5x", FileClip(240, 24, 1, 48000), call});
+    }
+    {
         // The core's own sample timeline ends before the picture here; the
         // host plays silence after it, and the tool writes that silence.
         RetimeCall call = TypicalCall();

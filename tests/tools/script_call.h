@@ -28,6 +28,7 @@ struct ScriptCall {
     std::optional<float> downSeconds;
     std::optional<float> endMultiplier;
     std::optional<bool> syncAudio;
+    std::optional<bool> blendFrames;
 };
 
 // The README's typical request: double speed from source frame 48 to 191,
@@ -65,6 +66,7 @@ inline std::vector<std::string> ToolOptions(const ScriptCall& call) {
     if (call.downSeconds) add("--down_seconds", FloatText(*call.downSeconds));
     if (call.endMultiplier) add("--end_multiplier", FloatText(*call.endMultiplier));
     if (call.syncAudio) add("--sync_audio", *call.syncAudio ? "true" : "false");
+    if (call.blendFrames) add("--blend-frames", *call.blendFrames ? "true" : "false");
     return options;
 }
 
@@ -79,6 +81,7 @@ inline std::vector<minihost::NamedArg> NamedArguments(const ScriptCall& call) {
     if (call.downSeconds) arguments.push_back({"down_seconds", AVSValue(*call.downSeconds)});
     if (call.endMultiplier) arguments.push_back({"end_multiplier", AVSValue(*call.endMultiplier)});
     if (call.syncAudio) arguments.push_back({"sync_audio", AVSValue(*call.syncAudio)});
+    if (call.blendFrames) arguments.push_back({"blend_frames", AVSValue(*call.blendFrames)});
     return arguments;
 }
 

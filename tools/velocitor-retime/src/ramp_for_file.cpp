@@ -1,5 +1,7 @@
 #include "ramp_for_file.h"
 
+#include "velocitor/frontend/blend_weights.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -52,6 +54,23 @@ std::size_t FramesToKeep(const VelocitorCore& core) {
             keep = std::max(keep, back);
         }
         furthest = std::max(furthest, frame);
+    }
+    return keep;
+}
+
+std::size_t BlendFramesToKeep(const ResolvedRamp& ramp) {
+    std::int32_t furthest = std::numeric_limits<std::int32_t>::min();
+    std::size_t keep = 1;
+    for (std::int32_t n = 0; n < ramp.core.outputFrameCount; ++n) {
+        const BlendWeights weights = BlendWeightsOf(ramp.pictureCurve, n, ramp.sourceFrameCount);
+        furthest = std::max(furthest, weights.frames[weights.count - 1].frame);
+        const std::int32_t first = weights.frames[0].frame;
+        const std::size_t span = static_cast<std::size_t>(furthest - first) + 1;
+        if (span > kMostKeptFrames)
+            Refuse("blending output frame " + std::to_string(n) + " needs source frame " + std::to_string(first) +
+                   " after source frame " + std::to_string(furthest) + "; velocitor-retime keeps at most " +
+                   std::to_string(kMostKeptFrames) + " decoded frames");
+        keep = std::max(keep, span);
     }
     return keep;
 }

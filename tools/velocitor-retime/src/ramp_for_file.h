@@ -35,6 +35,10 @@ std::int32_t ShownSourceFrame(const VelocitorCore& core, std::int32_t n);
 std::size_t FramesToKeep(const VelocitorCore& core);
 inline constexpr std::size_t kMostKeptFrames = 64;
 
+// The same with blend_frames: every frame of each output frame's blend
+// must be at hand at once, behind the furthest frame blended before.
+std::size_t BlendFramesToKeep(const ResolvedRamp& ramp);
+
 }  // namespace velocitor::retime_tool
 
 #endif  // VELOCITOR_RETIME_TOOL_RAMP_FOR_FILE_H

@@ -1,5 +1,6 @@
 #include "retime_job.h"
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "audio_source.h"
 #include "audio_track.h"
 #include "failure.h"
+#include "frame_blender.h"
 #include "input_file.h"
 #include "kept_pitch.h"
 #include "number_text.h"
@@ -69,6 +71,25 @@ std::string Summary(const RetimeCommand& command, const VideoTiming& timing, con
     return text;
 }
 
+// Output frame n with blend_frames: the blend of its weighted source frames,
+// or the one source frame that has all the weight.
+void WriteBlendedFrame(const ResolvedRamp& ramp, std::int32_t n, VideoSource& video, VideoEncoder& encoder) {
+    const BlendWeights weights = BlendWeightsOf(ramp.pictureCurve, n, ramp.sourceFrameCount);
+    if (weights.PassThrough()) {
+        const std::int32_t source = weights.frames[0].frame;
+        encoder.Write(video.Frame(source), source, n);
+        return;
+    }
+    std::array<const AVFrame*, kMaxBlendFrames> sources{};
+    // The window holds every frame of the blend (BlendFramesToKeep), so
+    // asking for the later ones leaves the earlier ones in place.
+    for (std::size_t k = 0; k < weights.count; ++k) sources[k] = &video.Frame(weights.frames[k].frame);
+    const FramePtr blended = BlendFrames(sources.data(), weights);
+    // An index no source frame has: the encoder's converted copy of a
+    // source frame is not this frame.
+    encoder.Write(*blended, -1 - n, n);
+}
+
 }  // namespace
 
 void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::Mode mode) {
@@ -90,7 +111,7 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
     std::vector<ResolvedRamp> audioRamps;
     for (int stream : audioStreams)
         audioRamps.push_back(ResolveForClip(DescribeClip(timing, SampleRateOf(input, stream)), command.arguments));
-    const std::size_t keep = FramesToKeep(videoRamp.core);
+    const std::size_t keep = videoRamp.blendFrames ? BlendFramesToKeep(videoRamp) : FramesToKeep(videoRamp.core);
 
     std::vector<int> streams{input.VideoStreamIndex()};
     streams.insert(streams.end(), audioStreams.begin(), audioStreams.end());
@@ -104,6 +125,9 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
     for (int stream : audioStreams)
         audioSources.push_back(std::make_unique<AudioSource>(input, packets, stream, silence));
 
+    if (videoRamp.blendFrames) {
+        if (const auto why = WhyNotBlendable(video.Decoder().pix_fmt)) Refuse(*why);
+    }
     OutputFile output(command.output);
     VideoEncoder videoEncoder(output, video.Decoder(), video.Stream(), timing.frameRate, command.encoding);
     const std::int32_t outputFrames = videoRamp.core.outputFrameCount;
@@ -130,8 +154,12 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
     Progress progress(messages, mode, outputFrames, av_q2d(av_inv_q(timing.frameRate)));
     try {
         for (std::int32_t n = 0; n < outputFrames; ++n) {
-            const std::int32_t source = ShownSourceFrame(videoRamp.core, n);
-            videoEncoder.Write(video.Frame(source), source, n);
+            if (videoRamp.blendFrames) {
+                WriteBlendedFrame(videoRamp, n, video, videoEncoder);
+            } else {
+                const std::int32_t source = ShownSourceFrame(videoRamp.core, n);
+                videoEncoder.Write(video.Frame(source), source, n);
+            }
             // Sound up to the end of this frame, so that the container
             // interleaves as it goes instead of holding one stream back.
             for (std::size_t i = 0; i < audioTracks.size(); ++i)
