@@ -102,7 +102,7 @@ std::vector<std::string> ToolRows(const std::vector<CsvRow>& parsed, std::int32_
     std::vector<std::string> rows;
     for (std::size_t i = 1; i < parsed.size(); ++i) {
         const std::vector<std::string>& f = parsed[i].fields;
-        if (f.size() != 6) {
+        if (f.size() != 7) {
             rows.push_back("<malformed row " + std::to_string(i) + ">");
             continue;
         }
@@ -122,7 +122,7 @@ std::vector<std::vector<std::uint8_t>> ToolFrameStartAudio(const std::vector<Csv
     std::vector<std::vector<std::uint8_t>> samples;
     for (std::size_t i = 1; i < parsed.size() && r.audioRate != 0; ++i) {
         const std::vector<std::string>& f = parsed[i].fields;
-        if (f.size() != 6 || f[5].empty()) {
+        if (f.size() != 7 || f[5].empty()) {
             samples.push_back({});
             continue;
         }

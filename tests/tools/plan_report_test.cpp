@@ -152,6 +152,13 @@ const std::vector<std::string> k240At24 = {"--frames", "240", "--fps", "24", "--
 INSTANTIATE_TEST_SUITE_P(
     Surprises, PlanNotes,
     ::testing::Values(
+        NoteCase{"BlendedFrames",
+                 With(k240At24, {"--first_frame", "100", "--last_frame", "200", "--start_multiplier", "0.5",
+                                 "--full_multiplier", "2", "--up_seconds", "1", "--down_seconds", "1",
+                                 "--blend-frames", "true"}),
+                 "blended_frames",
+                 "blend_frames: 204 of 346 frames blend 2 to 3 source frames (column frames_blended), the most at "
+                 "output frame 213; the other 142 show one source frame unchanged."},
         NoteCase{"NarrowedFrameRate",
                  {"--frames", "300", "--fps", "30000/1001"},
                  "frame_rate_narrowed",
@@ -341,10 +348,12 @@ TEST(PlanCsv, OneRowPerOutputFrameWithThePluginsVariableText) {
     const std::vector<CsvRow> rows = ParseCsv(result.out);
     ASSERT_EQ(rows.size(), 181u);
     EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"output_frame", "source_frame", "multiplier", "section",
-                                                         "variable_text", "audio_source_sample"}));
+                                                         "variable_text", "audio_source_sample", "frames_blended"}));
     for (std::size_t n = 0; n < 180; ++n) {
         const std::vector<std::string>& f = rows[n + 1].fields;
-        ASSERT_EQ(f.size(), 6u) << "row " << n;
+        ASSERT_EQ(f.size(), 7u) << "row " << n;
+        // Without blend_frames every output frame is one source frame.
+        EXPECT_EQ(f[6], "1") << "row " << n;
         EXPECT_EQ(f[0], std::to_string(n));
         // The text names the row's own source frame, multiplier and section.
         EXPECT_EQ(f[4].rfind("frame:" + f[1] + ":multiplier:", 0), 0u) << f[4];
@@ -364,6 +373,30 @@ TEST(PlanCsv, OneRowPerOutputFrameWithThePluginsVariableText) {
     EXPECT_EQ(rows[73].fields[5], "168001");
     EXPECT_EQ(rows[180].fields[5], "478000");
     EXPECT_EQ(result.err, "");
+}
+
+// With blend_frames the last column counts the source frames each output
+// frame blends: at half speed a frame alone and a mix of two in turn, at
+// double speed on whole positions three (a quarter, a half, a quarter).
+TEST(PlanCsv, FramesBlendedColumnCountsEachBlend) {
+    const std::vector<std::string> call = {"--frames", "240", "--fps", "24", "--first_frame", "100", "--last_frame",
+                                           "200", "--start_multiplier", "0.5", "--full_multiplier", "2",
+                                           "--up_seconds", "1", "--down_seconds", "1", "--blend-frames", "true"};
+    const ProcessResult result = RunPlan(With(call, {"--csv", "-"}));
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    const std::vector<CsvRow> rows = ParseCsv(result.out);
+    ASSERT_GT(rows.size(), 160u);
+    for (std::size_t n = 0; n < 12; ++n) EXPECT_EQ(rows[n + 1].fields[6], n % 2 == 0 ? "1" : "2") << "row " << n;
+    // Output frames 224 to 247 play at full speed from a whole position.
+    bool sawDoubleSpeed = false;
+    for (std::size_t n = 1; n < rows.size(); ++n) {
+        const std::vector<std::string>& f = rows[n].fields;
+        if (f[3] == "full speed" && std::stod(f[2]) == 2.0) {
+            EXPECT_EQ(f[6], "3") << "row " << n - 1;
+            sawDoubleSpeed = true;
+        }
+    }
+    EXPECT_TRUE(sawDoubleSpeed);
 }
 
 // The output frames of the CSV rows after the header.

@@ -1,13 +1,24 @@
 #include "csv_report.h"
 
 #include "number_text.h"
+#include "velocitor/frontend/blend_weights.h"
 #include "velocitor/frontend/frame_annotation.h"
 #include "velocitor/frontend/source_frames.h"
 
 namespace velocitor::plan {
 
+namespace {
+
+// The source frames output frame n shows: 1 without blend_frames.
+std::size_t FramesBlended(const RampPlan& plan, std::int32_t n) {
+    if (!plan.ramp.blendFrames) return 1;
+    return BlendWeightsOf(plan.ramp.pictureCurve, n, plan.clip.frameCount).count;
+}
+
+}  // namespace
+
 void WriteCsvReport(const RampPlan& plan, const std::vector<FrameWindow>& windows, std::ostream& out) {
-    out << "output_frame,source_frame,multiplier,section,variable_text,audio_source_sample\n";
+    out << "output_frame,source_frame,multiplier,section,variable_text,audio_source_sample,frames_blended\n";
     const bool audio = plan.lipSync.has_value();
     for (const FrameWindow& window : windows) {
         for (std::int32_t n = window.first; n <= window.last; ++n) {
@@ -17,7 +28,7 @@ void WriteCsvReport(const RampPlan& plan, const std::vector<FrameWindow>& window
                 << step.sectionName << ',' << FrameVariableText(step.source, step.multiplier, step.sectionName)
                 << ',';
             if (audio) out << AudioSourceSample(plan, plan.syncedAudio.AudioSamplesFromFrames(n));
-            out << '\n';
+            out << ',' << FramesBlended(plan, n) << '\n';
         }
     }
 }

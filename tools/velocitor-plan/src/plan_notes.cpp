@@ -6,6 +6,7 @@
 
 #include "number_text.h"
 #include "ramp_plan.h"
+#include "velocitor/frontend/blend_weights.h"
 
 namespace velocitor::plan {
 
@@ -214,6 +215,31 @@ void NoteAudioMode(const RampPlan& plan, std::vector<Note>& notes) {
 
 // Without an audio rate the plan is silent about sound, which is easy to
 // miss when the rate was simply forgotten.
+// With blend_frames: how many output frames are blends and how wide they
+// get; the widest costs that many source frames of the filters before.
+void NoteBlendedFrames(const RampPlan& plan, std::vector<Note>& notes) {
+    if (!plan.ramp.blendFrames) return;
+    std::int32_t blended = 0;
+    std::size_t widest = 1;
+    std::int32_t widestAt = 0;
+    for (std::int32_t n = 0; n < plan.ramp.core.outputFrameCount; ++n) {
+        const std::size_t count = BlendWeightsOf(plan.ramp.pictureCurve, n, plan.clip.frameCount).count;
+        if (count > 1) ++blended;
+        if (count > widest) {
+            widest = count;
+            widestAt = n;
+        }
+    }
+    const std::int32_t frames = plan.ramp.core.outputFrameCount;
+    std::string text = "blend_frames: " + std::to_string(blended) + " of " + Frames(frames) + " blend " +
+                       (widest > 1 ? "2 to " + std::to_string(widest) : std::string("several")) +
+                       " source frames (column frames_blended)";
+    if (widest > 1) text += ", the most at output frame " + std::to_string(widestAt);
+    text += "; the other " + std::to_string(frames - blended) + " show one source frame unchanged.";
+    if (blended == 0) text = "blend_frames: every output frame shows one source frame unchanged (speed 1 on whole frames).";
+    notes.push_back({"blended_frames", text});
+}
+
 void NoteNoAudio(const RampPlan& plan, std::vector<Note>& notes) {
     if (plan.clip.HasAudio() || !plan.clip.audioRateOmitted) return;
     notes.push_back({"no_audio",
@@ -236,6 +262,7 @@ std::vector<Note> WriteNotes(const RampPlan& plan) {
     NoteLipSync(plan, notes);
     NoteAudioMode(plan, notes);
     NoteNoAudio(plan, notes);
+    NoteBlendedFrames(plan, notes);
     return notes;
 }
 
