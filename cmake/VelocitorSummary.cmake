@@ -1,5 +1,6 @@
-# The configure summary, on standard output: which avisynth.h the plugin is
-# built against, and where each install component goes.
+# The configure summary, on standard output: which avisynth.h and
+# VapourSynth4.h the plugins are built against, and where each install
+# component goes.
 
 function(velocitor_full_install_path out path)
   if(IS_ABSOLUTE "${path}")
@@ -33,6 +34,12 @@ function(velocitor_print_summary)
     else()
       message(STATUS "  velocitor-retime: without Rubber Band, no --audio keep-pitch (VELOCITOR_WITH_RUBBERBAND)")
     endif()
+  endif()
+  if(TARGET velocitor_vs_plugin AND DEFINED VELOCITOR_VAPOURSYNTH_PLUGIN_DESTINATION)
+    velocitor_full_install_path(vs_plugin_dir "${VELOCITOR_VAPOURSYNTH_PLUGIN_DESTINATION}")
+    message(STATUS "  VapourSynth4.h: ${VELOCITOR_VAPOURSYNTH_HEADER_DIR}/VapourSynth4.h "
+                   "(${VELOCITOR_VAPOURSYNTH_HEADER_ORIGIN})")
+    message(STATUS "  vapoursynth: libvelocitor_vs.so, installs to ${vs_plugin_dir} (component vapoursynth)")
   endif()
   set(components "library, development")
   if(TARGET velocitor-plan)

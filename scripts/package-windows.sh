@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds Velocitor.dll for Windows x64 and packs it, with the README
-# and the licence, into out/velocitor-<version>-win64.zip.
+# Cross-builds Velocitor.dll (the AviSynth+ plugin) and VelocitorVS.dll (the
+# VapourSynth plugin) for Windows x64 and packs them, with the README and the
+# licence, into out/velocitor-<version>-win64.zip.
 #
 # usage: scripts/package-windows.sh [build dir]
 #
@@ -12,7 +13,7 @@ set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build=${1:-build-win64-package}
-plugin_target=velocitor_c_plugin
+plugin_targets=(velocitor_c_plugin velocitor_vs_plugin)
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" --toolchain cmake/toolchains/mingw-w64-x86_64.cmake -DVELOCITOR_BUILD_TESTS=OFF
@@ -21,21 +22,29 @@ if ! grep -qsx 'set(CMAKE_SYSTEM_NAME "Windows")' "$build"/CMakeFiles/*/CMakeSys
   echo "$build is not a Windows build (configure it with cmake/toolchains/mingw-w64-x86_64.cmake)" >&2
   exit 1
 fi
-cmake --build "$build" -j"$(nproc)" --target "$plugin_target"
+cmake --build "$build" -j"$(nproc)" --target "${plugin_targets[@]}"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
-dll=$(find "$build" -name Velocitor.dll -print -quit)
-[[ -n $dll ]] || { echo "no Velocitor.dll built in $build" >&2; exit 1; }
+built() {
+  local dll
+  dll=$(find "$build" -name "$1" -print -quit)
+  [[ -n $dll ]] || { echo "no $1 built in $build" >&2; exit 1; }
+  echo "$dll"
+}
+dll=$(built Velocitor.dll)
+vs_dll=$(built VelocitorVS.dll)
 
 name=velocitor-$version-win64
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$name"
-# The shipped DLL without its debugging information, checked as it ships.
+# The shipped DLLs without their debugging information, checked as they ship.
 tool() { sed -n "s/^CMAKE_$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 "$(tool OBJCOPY)" --strip-debug "$dll" "$stage/$name/Velocitor.dll"
 tests/windows/check-dll-tables.sh "$(tool OBJDUMP)" "$stage/$name/Velocitor.dll" \
   avisynth_c_plugin_init2 avisynth_c_plugin_init
+"$(tool OBJCOPY)" --strip-debug "$vs_dll" "$stage/$name/VelocitorVS.dll"
+tests/windows/check-dll-tables.sh "$(tool OBJDUMP)" "$stage/$name/VelocitorVS.dll" VapourSynthPluginInit2
 cp README.md "$stage/$name/"
 for licence in LICENSE LICENSE.txt LICENSE.md COPYING; do
   [[ -f $licence ]] && cp "$licence" "$stage/$name/"

@@ -515,6 +515,11 @@ std::vector<SourceSpan> SpansWith(const Walk& walk, int bytesPerSample, std::int
         done += block;
     }
     if (!std::is_sorted(positions.begin(), positions.end())) std::sort(positions.begin(), positions.end());
+    // Most windows are one span: no step between neighbours is too long.
+    std::uint64_t longest = 0;
+    for (std::size_t i = 1; i < positions.size(); ++i)
+        longest = std::max(longest, static_cast<std::uint64_t>(positions[i]) - static_cast<std::uint64_t>(positions[i - 1]));
+    if (longest <= joinable) return {{positions.front(), positions.back() - positions.front() + 1}};
     std::vector<SourceSpan> spans;
     std::int64_t first = positions.front();
     std::int64_t last = first;

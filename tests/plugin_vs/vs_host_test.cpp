@@ -140,6 +140,8 @@ TEST(MinimalVapourSynthHost, RequestsPastTheEndAreClamped) {
     Api()->freeCore(core);
 }
 
+#if !defined(_WIN32)
+// (Death tests re-run the program, which wine does not carry out reliably.)
 TEST(MinimalVapourSynthHostDeathTest, ANegativeRequestEndsTheProcess) {
     EXPECT_DEATH(
         {
@@ -151,6 +153,7 @@ TEST(MinimalVapourSynthHostDeathTest, ANegativeRequestEndsTheProcess) {
         },
         "Negative frame request by: Asking");
 }
+#endif
 
 TEST(MinimalVapourSynthHost, RefusesALibraryWithoutTheEntryPoint) {
     VSCore* core = Api()->createCore(0);

@@ -90,15 +90,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     app.add_option_function<std::string>(
            "--markdown-table",
            [&markdownTable](const std::string& name) {
-               if (name != kArgumentTable && name != kLipSyncTable) {
-                   throw CLI::ValidationError("--markdown-table", "expected " + std::string(kArgumentTable) + " or " +
-                                                                      std::string(kLipSyncTable) + ", not " + name);
+               if (name != kArgumentTable && name != kLipSyncTable && name != kVapourSynthArgumentTable) {
+                   throw CLI::ValidationError("--markdown-table", "expected " + std::string(kArgumentTable) + ", " +
+                                                                      std::string(kVapourSynthArgumentTable) +
+                                                                      " or " + std::string(kLipSyncTable) +
+                                                                      ", not " + name);
                }
                markdownTable = name;
                throw CLI::Success();
            },
-           "print a table of the README, generated from the code: arguments (the script function's parameters) "
-           "or lip-sync (the offsets of both audio modes at the common rates)")
+           "print a table of the README, generated from the code: arguments (the script function's parameters), "
+           "vapoursynth-arguments (those of VapourSynth's Ramp and RampAudio) or lip-sync (the offsets of both "
+           "audio modes at the common rates)")
         ->type_name("NAME")
         ->trigger_on_parse();
 
@@ -126,6 +129,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     } catch (const CLI::Success&) {
         if (markdownTable == kLipSyncTable) {
             WriteLipSyncTable(out);
+        } else if (markdownTable == kVapourSynthArgumentTable) {
+            WriteVapourSynthArgumentTable(out);
         } else {
             WriteArgumentTable(out);
         }

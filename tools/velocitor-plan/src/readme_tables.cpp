@@ -7,6 +7,7 @@
 #include "number_text.h"
 #include "ramp_plan.h"
 #include "velocitor/frontend/parameters.h"
+#include "velocitor/frontend/vapoursynth_functions.h"
 
 namespace velocitor::plan {
 
@@ -97,6 +98,58 @@ void WriteArgumentTable(std::ostream& out) {
     }
 }
 
+namespace {
+
+namespace vs = velocitor::vapoursynth;
+
+// A bool arrives as an int: 0 is false, anything else true.
+std::string VapourSynthDefault(const ScriptParameter& p) {
+    if (p.Type() == ParameterType::Bool) return p.defaultText == "true" ? "1" : "0";
+    return MarkedUp(p.defaultText);
+}
+
+std::string VapourSynthSignature(vs::Function function) {
+    std::string text = std::string("core.") + vs::kNamespace + "." + vs::FunctionName(function) + "(";
+    bool first = true;
+    for (const ScriptParameter& p : kScriptParameters) {
+        if (!vs::Takes(function, p)) continue;
+        if (!first) text += ", ";
+        first = false;
+        text += std::string(vs::ArgumentName(p)) + ": ";
+        if (p.Type() == ParameterType::Clip) {
+            text += function == vs::Function::Audio ? "anode, " + std::string(vs::kVideoArgument) + ": vnode" : "vnode";
+        } else {
+            text += vs::ArgumentType(p);
+        }
+    }
+    return text + ")";
+}
+
+}  // namespace
+
+void WriteVapourSynthArgumentTable(std::ostream& out) {
+    out << '`' << VapourSynthSignature(vs::Function::Video) << "` and `" << VapourSynthSignature(vs::Function::Audio)
+        << "`; every argument after the nodes is optional and usually given by name.\n\n"
+        << "| Argument | Type | Default | `Ramp` | `RampAudio` | Meaning |\n"
+        << "|---|---|---|---|---|---|\n";
+    const auto mark = [](bool takes) { return takes ? "yes" : "no"; };
+    for (const ScriptParameter& p : kScriptParameters) {
+        const bool video = vs::Takes(vs::Function::Video, p);
+        const bool audio = vs::Takes(vs::Function::Audio, p);
+        if (!video && !audio) continue;
+        if (p.Type() == ParameterType::Clip) {
+            out << "| `" << vs::kClipArgument << "` | vnode for `Ramp`, anode for `RampAudio` | required | yes | yes | "
+                << MarkedUp(p.meaning) << ": " << vs::kClipMeaning << " |\n";
+            out << "| `" << vs::kVideoArgument << "` | vnode | required | no | yes | " << vs::kVideoArgumentMeaning
+                << " |\n";
+            continue;
+        }
+        std::string type(vs::ArgumentType(p));
+        if (p.Type() == ParameterType::Bool) type += " (0: false, else true)";
+        out << "| `" << p.name << "` | " << type << " | " << VapourSynthDefault(p) << " | " << mark(video) << " | "
+            << mark(audio) << " | " << MarkedUp(p.meaning) << " |\n";
+    }
+}
 
 void WriteLipSyncTable(std::ostream& out) {
     out << "Sound minus picture in ms (positive: the sound is ahead) at the start of every output frame of a "

@@ -28,6 +28,12 @@ inline constexpr char kAudioFunction[] = "RampAudio";
 inline constexpr char kClipArgument[] = "clip";
 inline constexpr char kVideoArgument[] = "video";
 
+// What the nodes are, in the words of the argument tables.
+inline constexpr char kClipMeaning[] = "its video for Ramp, its audio for RampAudio";
+inline constexpr char kVideoArgumentMeaning[] =
+    "the video the audio goes with: its frame rate and frame count are what the ramp is counted in; its frames are "
+    "never requested";
+
 const char* FunctionName(Function function);
 
 // Whether `function` takes the parameter (the clip aside).
