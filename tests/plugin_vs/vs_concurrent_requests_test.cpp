@@ -150,11 +150,13 @@ TEST_P(VapourSynthConcurrentRequests, EveryThreadGetsTheSequentialAnswer) {
                                     if (!(AnswerOf(frame) == *p->expected)) ++*p->wrong;
                                     Api()->freeFrame(frame);
                                 }
+                                // Signalled under the lock: the waiter cannot
+                                // go, and take the condition with it, before.
                                 {
                                     const std::lock_guard<std::mutex> lock(*p->lock);
                                     --*p->pending;
+                                    p->signal->notify_all();
                                 }
-                                p->signal->notify_all();
                                 delete p;
                             },
                             pending);
