@@ -93,6 +93,15 @@ std::vector<Target> Targets() {
         targets.push_back({std::string("smooth_audio, floatx2, ") + kind + ": cost per source sample, 32x / 2x",
                            std::string("smooth.floatx2.") + kind + ".cost_32x_over_2x", Pass::AtMost, 1.25});
     }
+    // A chain's sound costs what one ramp's synced sound costs per output
+    // sample, and finding an output frame's ramp among 50 next to nothing.
+    for (const char* format : {"int16x2", "floatx6"}) {
+        targets.push_back({std::string("chain of 10 typical ramps, ") + format + ", plugin_source: chained / one ramp "
+                                                                               "with sync_audio=true",
+                           std::string("chain.audio.") + format + ".chained_over_one_ramp", Pass::AtMost, 1.1});
+    }
+    targets.push_back({"frame lookups, chain of 50 typical ramps / one ramp", "chain.frames.ramps_50_over_1",
+                       Pass::AtMost, 1.2});
     targets.push_back({"one audio request through the minimal host's cache, added ns", "cache.added_ns_per_request",
                        Pass::Shown});
     targets.push_back({"walk, ns per output sample, typical clip", "lookup.walk.typical.ns_per_lookup", Pass::AtMost, 3.0});

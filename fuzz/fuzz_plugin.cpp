@@ -1,6 +1,7 @@
 // Fuzzes the plugin as a script uses it: the built plugin loaded by the
-// minimal host, called on a source clip of any properties with any subset
-// of its arguments, of any value and any type. Only two things may
+// minimal host, called (Velocitor or VelocitorRamps) on a source clip of any
+// properties with any subset of its arguments, of any value and any type,
+// arrays of any length and of any values among them. Only two things may
 // come out of a call: a clip or a script error (AvisynthError). The clip
 // then serves frames, audio windows, parity and cache hints anywhere,
 // directly or as the host serves it: behind the host's cache (which sizes
@@ -29,15 +30,29 @@ constexpr int kMaxBytesPerSample = 1024;
 constexpr int kMaxChannels = 64;
 constexpr int kMaxRequests = 8;
 
-const char* const kParameterNames[] = {"first_frame",     "last_frame",     "start_multiplier", "full_multiplier",
-                                       "up_seconds",      "down_seconds",   "script_variable",  "end_multiplier",
-                                       "sync_audio",      "smooth_audio",   "blend_frames"};
-enum class ParameterType { Int, Float, String, Bool };
-const ParameterType kParameterTypes[] = {ParameterType::Int,    ParameterType::Int,   ParameterType::Float,
-                                         ParameterType::Float,  ParameterType::Float, ParameterType::Float,
-                                         ParameterType::String, ParameterType::Float, ParameterType::Bool,
-                                         ParameterType::Bool,   ParameterType::Bool};
-constexpr int kParameterCount = sizeof kParameterTypes / sizeof kParameterTypes[0];
+constexpr int kMaxArrayValues = 12;
+
+enum class ParameterType { Int, Float, String, Bool, IntArray, FloatArray };
+struct Parameter {
+    const char* name;
+    ParameterType type;
+};
+// Velocitor's and VelocitorRamps' parameters after the clip, in order.
+const Parameter kVelocitorParameters[] = {
+    {"first_frame", ParameterType::Int},        {"last_frame", ParameterType::Int},
+    {"start_multiplier", ParameterType::Float}, {"full_multiplier", ParameterType::Float},
+    {"up_seconds", ParameterType::Float},       {"down_seconds", ParameterType::Float},
+    {"script_variable", ParameterType::String}, {"end_multiplier", ParameterType::Float},
+    {"sync_audio", ParameterType::Bool},        {"smooth_audio", ParameterType::Bool},
+    {"blend_frames", ParameterType::Bool}};
+const Parameter kRampsParameters[] = {
+    {"first_frame", ParameterType::IntArray},      {"last_frame", ParameterType::IntArray},
+    {"start_multiplier", ParameterType::Float},    {"full_multiplier", ParameterType::FloatArray},
+    {"up_seconds", ParameterType::FloatArray},     {"down_seconds", ParameterType::FloatArray},
+    {"end_multiplier", ParameterType::FloatArray}, {"script_variable", ParameterType::String},
+    {"smooth_audio", ParameterType::Bool},         {"blend_frames", ParameterType::Bool}};
+constexpr int kVelocitorParameterCount = sizeof kVelocitorParameters / sizeof kVelocitorParameters[0];
+constexpr int kRampsParameterCount = sizeof kRampsParameters / sizeof kRampsParameters[0];
 
 // Keeps the plugin loaded for the whole run: each input gets a fresh
 // environment (saved strings and variables would otherwise pile up), and
@@ -66,14 +81,23 @@ minihost::SourceClipOptions DecodeClip(FuzzInput& in) {
     return clipOptions;
 }
 
-// A value for a parameter: mostly of the parameter's own type, otherwise
-// of any type the script language has. Strings live in `strings` until the
-// call has saved them.
+// A value for a parameter: mostly of the parameter's own type (for an
+// array: an array of values mostly of its elements' type, or one such value
+// alone), otherwise of any type the script language has. Strings live in
+// `strings` until the call has saved them.
 AVSValue DecodeValue(FuzzInput& in, ParameterType type, const PClip& clip, std::vector<std::string>& strings) {
     auto& bytes = in.Bytes();
     const int kind = bytes.ConsumeIntegralInRange(0, 9);
     if (kind < 5) {
         switch (type) {
+            case ParameterType::IntArray:
+            case ParameterType::FloatArray: {
+                const ParameterType element = type == ParameterType::IntArray ? ParameterType::Int : ParameterType::Float;
+                if (kind == 4) return DecodeValue(in, element, clip, strings);
+                std::vector<AVSValue> values(static_cast<std::size_t>(bytes.ConsumeIntegralInRange(0, kMaxArrayValues)));
+                for (AVSValue& value : values) value = DecodeValue(in, element, clip, strings);
+                return AVSValue(values.data(), static_cast<int>(values.size()));
+            }
             case ParameterType::Int: return AVSValue(in.AnyInt32());
             case ParameterType::Float:
                 if (kind == 0) return AVSValue(static_cast<float>(in.AnyDouble()));
@@ -106,15 +130,20 @@ struct ScriptCall {
 ScriptCall DecodeCall(FuzzInput& in, const PClip& clip, std::vector<std::string>& strings) {
     auto& bytes = in.Bytes();
     ScriptCall call;
-    call.function = bytes.ConsumeBool() ? "Velocitor" : "libvelocitor_Velocitor";
+    static const char* const kFunctions[] = {"libvelocitor_Velocitor", "Velocitor", "VelocitorRamps",
+                                             "libvelocitor_VelocitorRamps"};
+    const int function = bytes.ConsumeIntegralInRange(0, 3);
+    call.function = kFunctions[function];
+    const Parameter* parameters = function < 2 ? kVelocitorParameters : kRampsParameters;
+    const int count = function < 2 ? kVelocitorParameterCount : kRampsParameterCount;
     if (bytes.ConsumeIntegralInRange(0, 15) != 0) call.positional.emplace_back(clip);
-    const int positional = bytes.ConsumeIntegralInRange(0, kParameterCount);
+    const int positional = bytes.ConsumeIntegralInRange(0, count);
     const auto named = bytes.ConsumeIntegral<std::uint16_t>();
-    for (int i = 0; i < kParameterCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (i < positional) {
-            call.positional.push_back(DecodeValue(in, kParameterTypes[i], clip, strings));
+            call.positional.push_back(DecodeValue(in, parameters[i].type, clip, strings));
         } else if (named & (1u << i)) {
-            call.named.push_back({kParameterNames[i], DecodeValue(in, kParameterTypes[i], clip, strings)});
+            call.named.push_back({parameters[i].name, DecodeValue(in, parameters[i].type, clip, strings)});
         }
     }
     switch (bytes.ConsumeIntegralInRange(0, 31)) {
@@ -209,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         if (!result.IsClip()) {
-            std::fputs("finding: Velocitor returned something other than a clip\n", stderr);
+            std::fprintf(stderr, "finding: %s returned something other than a clip\n", call.function.c_str());
             std::abort();
         }
         Serve(in, AsServed(in, result.AsClip()), source->GetVideoInfo(), env.get());

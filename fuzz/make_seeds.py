@@ -132,7 +132,13 @@ def core_seed(config):
 SAMPLE_TYPES = {1: 0, 2: 1, 4: 2, 8: 3, 16: 4}  # sample type -> index in the fuzzer's table
 PARAMETERS = ["first_frame", "last_frame", "start_multiplier", "full_multiplier",
               "up_seconds", "down_seconds", "script_variable", "end_multiplier",
-              "sync_audio", "smooth_audio"]
+              "sync_audio", "smooth_audio", "blend_frames"]
+RAMPS_PARAMETERS = ["first_frame", "last_frame", "start_multiplier", "full_multiplier",
+                    "up_seconds", "down_seconds", "end_multiplier", "script_variable",
+                    "smooth_audio", "blend_frames"]
+ARRAY_PARAMETERS = ("first_frame", "last_frame", "full_multiplier", "up_seconds", "down_seconds",
+                    "end_multiplier")
+VELOCITOR, RAMPS = 1, 2  # the fuzzer's function numbers
 
 
 def clip(enc, frames, fps, rate, sample_type, channels):
@@ -169,18 +175,35 @@ def value(enc, parameter, v):
         enc.double(v)
 
 
-def call(enc, positional=(), named=None):
+def ramps_value(enc, parameter, v):
+    """A VelocitorRamps value: an array of values, or a single one, of its
+    elements' type where the parameter is an array."""
+    if parameter not in ARRAY_PARAMETERS:
+        value(enc, parameter, v)
+    elif isinstance(v, list):
+        enc.integral(0, 0, 9, 4)
+        enc.integral(len(v), 0, 12, 4)
+        for element in v:
+            value(enc, parameter, element)
+    else:
+        enc.integral(4, 0, 9, 4)
+        value(enc, parameter, v)
+
+
+def call(enc, positional=(), named=None, function=VELOCITOR):
     named = named or {}
-    enc.boolean(True)  # "Velocitor"
+    enc.integral(function, 0, 3, 4)
+    parameters = PARAMETERS if function == VELOCITOR else RAMPS_PARAMETERS
+    encode = value if function == VELOCITOR else ramps_value
     enc.integral(1, 0, 15, 4)  # the clip comes first
-    enc.integral(len(positional), 0, len(PARAMETERS), 4)
-    mask = sum(1 << i for i, p in enumerate(PARAMETERS) if p in named)
+    enc.integral(len(positional), 0, len(parameters), 4)
+    mask = sum(1 << i for i, p in enumerate(parameters) if p in named)
     enc.integral(mask, 0, 65535, 2)
-    for i, parameter in enumerate(PARAMETERS):
+    for i, parameter in enumerate(parameters):
         if i < len(positional):
-            value(enc, parameter, positional[i])
+            encode(enc, parameter, positional[i])
         elif parameter in named:
-            value(enc, parameter, named[parameter])
+            encode(enc, parameter, named[parameter])
     enc.integral(2, 0, 31, 4)  # no extra argument
 
 
@@ -234,13 +257,30 @@ PLUGIN_CASES = [
     ((240, (24, 1), 44100, 1, 2), (), {"smooth_audio": True, "full_multiplier": 8.0}, KILL_AUDIO_AFTER),
     (TYPICAL_CLIP, (), {"sync_audio": False, "smooth_audio": True}),  # refused
 ]
+TWO_RAMPS_CLIP = (600, (24, 1), 48000, 2, 2)
+RAMPS_CASES = [
+    (TWO_RAMPS_CLIP, (), {"first_frame": [48, 300], "last_frame": [191, 500], "full_multiplier": [4.0, 0.5],
+                          "up_seconds": 1.0, "down_seconds": 1.0, "script_variable": "ramp"}),
+    (TWO_RAMPS_CLIP, (), {"first_frame": [48, 192], "last_frame": [191, 400], "up_seconds": [1.0, 0.0],
+                          "down_seconds": 1.0}, CACHED),
+    ((1500, (30000, 1001), 44100, 16, 6), (),
+     {"first_frame": [30, 200, 420, 700, 1100], "last_frame": [150, 380, 600, 1000, 1400],
+      "full_multiplier": [2.0, 0.5, 3.0, 0.25, 1.5], "up_seconds": [0.5, 1.0, 0.25, 1.0, 0.5],
+      "down_seconds": 0.5, "end_multiplier": [1.5, 1.0, 0.75, 1.0, 1.0], "smooth_audio": True}),
+    (TWO_RAMPS_CLIP, (), {"first_frame": [48, 192], "last_frame": [191, 400], "end_multiplier": [2.0, 1.0],
+                          "up_seconds": 1.0, "down_seconds": 1.0}),  # the second starts too early
+    (TWO_RAMPS_CLIP, (), {"first_frame": [48, 300], "last_frame": [191, 500],
+                          "full_multiplier": [4.0, 0.5, 2.0]}),  # 3 values for 2 ramps
+    (TWO_RAMPS_CLIP, (), {"first_frame": [], "last_frame": []}),  # no ramp
+    (NO_CHANNELS_CLIP, (), {"first_frame": 48, "last_frame": 191, "blend_frames": True}, KILL_AUDIO_AFTER),
+]
 
 
-def plugin_seed(case):
+def plugin_seed(case, function=VELOCITOR):
     clip_options, positional, named, how = case if len(case) == 4 else case + (DIRECT,)
     enc = Encoder()
     clip(enc, *clip_options)
-    call(enc, positional, named)
+    call(enc, positional, named, function)
     served(enc, how)
     requests(enc)
     return enc.data()
@@ -261,7 +301,8 @@ def write(directory, seeds):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
     write(os.path.join(root, "fuzz_core"), [core_seed(c) for c in CORE_CONFIGS])
-    write(os.path.join(root, "fuzz_plugin"), [plugin_seed(c) for c in PLUGIN_CASES])
+    write(os.path.join(root, "fuzz_plugin"),
+          [plugin_seed(c) for c in PLUGIN_CASES] + [plugin_seed(c, RAMPS) for c in RAMPS_CASES])
 
 
 if __name__ == "__main__":

@@ -55,37 +55,39 @@ bool HostHasFrameProperties(IScriptEnvironment* env) {
 
 }  // namespace
 
-Velocitor::Velocitor(PClip child, const velocitor::ResolvedRamp& ramp, IScriptEnvironment* env)
+Velocitor::Velocitor(PClip child, const velocitor::Retiming& retiming, IScriptEnvironment* env)
     : GenericVideoFilter(child),
-      scriptVariable(ramp.scriptVariable),
+      scriptVariable(retiming.ScriptVariable()),
       publishVariable(!scriptVariable.empty()),
-      ramp(ramp),
+      retiming(retiming),
       savedVariableName(publishVariable ? env->SaveString(scriptVariable.c_str(), -1) : nullptr),
       hostHasFrameProperties(HostHasFrameProperties(env)) {
-    vi.num_frames = ramp.core.outputFrameCount;
-    vi.num_audio_samples = ramp.audioSampleCount;
+    vi.num_frames = retiming.OutputFrameCount();
+    vi.num_audio_samples = retiming.AudioSampleCount();
     const velocitor::AudioFormat audio =
-        velocitor::RetimedAudioFormat(ramp, {vi.audio_samples_per_second, vi.nchannels});
+        velocitor::RetimedAudioFormat(retiming, {vi.audio_samples_per_second, vi.nchannels});
     vi.audio_samples_per_second = audio.samplesPerSecond;
     vi.nchannels = audio.channels;
-    if (ramp.blendFrames)
+    if (retiming.BlendFrames())
         planes = velocitor::PlanesOf({vi.IsPlanar(), vi.IsRGB(), vi.NumComponents(), vi.ComponentSize()});
 }
 
 PVideoFrame __stdcall Velocitor::GetFrame(int n, IScriptEnvironment* env) {
-    const auto [sourceFrame, multiplier, section] = ramp.core.GetAdjustedFrameProperties(n);
+    const velocitor::FramePlace place = retiming.PlaceOf(n);
     // Set before the child runs, so whatever the child's frame request
     // triggers already sees this frame's text.
-    if (publishVariable) PublishVariable(sourceFrame, multiplier, section, env);
-    if (!ramp.blendFrames) {
-        PVideoFrame frame = child->GetFrame(velocitor::ClampedSourceFrame(sourceFrame, ramp.sourceFrameCount), env);
-        if (hostHasFrameProperties) SetFrameProperties(frame, sourceFrame, multiplier, section, env);
+    if (publishVariable) PublishVariable(place, env);
+    if (!retiming.BlendFrames()) {
+        PVideoFrame frame =
+            child->GetFrame(velocitor::ClampedSourceFrame(place.sourceFrame, retiming.SourceFrameCount()), env);
+        if (hostHasFrameProperties) SetFrameProperties(frame, place, env);
         return frame;
     }
-    const velocitor::BlendWeights weights = velocitor::BlendWeightsOf(ramp.pictureCurve, n, ramp.sourceFrameCount);
+    const velocitor::BlendWeights weights =
+        velocitor::BlendWeightsOf(retiming.Curve(), n, retiming.SourceFrameCount());
     PVideoFrame frame = BlendedFrame(weights, env);
     if (hostHasFrameProperties) {
-        SetFrameProperties(frame, sourceFrame, multiplier, section, env);
+        SetFrameProperties(frame, place, env);
         env->propSetInt(env->getFramePropsRW(frame), velocitor::kBlendFramesProperty,
                         static_cast<int64_t>(weights.count), PROPAPPENDMODE_REPLACE);
     }
@@ -124,29 +126,29 @@ PVideoFrame Velocitor::BlendedFrame(const velocitor::BlendWeights& weights, IScr
     return out;
 }
 
-void Velocitor::PublishVariable(int sourceFrame, double multiplier, const std::string& section,
-                                IScriptEnvironment* env) const {
-    const std::string text = velocitor::FrameVariableText(sourceFrame, multiplier, section);
+void Velocitor::PublishVariable(const velocitor::FramePlace& place, IScriptEnvironment* env) const {
+    const std::string text = velocitor::FrameVariableText(place.sourceFrame, place.multiplier, place.section);
     const char* saved = env->SaveString(text.c_str(), -1);
     env->SetVar(savedVariableName, AVSValue(saved));
 }
 
 // The child's frame may be shared with its cache: writable properties give
 // this handle its own property set, without copying the pixels.
-void Velocitor::SetFrameProperties(PVideoFrame& frame, int sourceFrame, double multiplier,
-                                   const std::string& section, IScriptEnvironment* env) {
+void Velocitor::SetFrameProperties(PVideoFrame& frame, const velocitor::FramePlace& place,
+                                   IScriptEnvironment* env) {
     env->MakePropertyWritable(&frame);
     AVSMap* properties = env->getFramePropsRW(frame);
-    env->propSetInt(properties, velocitor::kSourceFrameProperty, sourceFrame, PROPAPPENDMODE_REPLACE);
-    env->propSetFloat(properties, velocitor::kMultiplierProperty, multiplier, PROPAPPENDMODE_REPLACE);
-    env->propSetData(properties, velocitor::kSectionProperty, section.c_str(), -1, PROPAPPENDMODE_REPLACE);
+    env->propSetInt(properties, velocitor::kSourceFrameProperty, place.sourceFrame, PROPAPPENDMODE_REPLACE);
+    env->propSetFloat(properties, velocitor::kMultiplierProperty, place.multiplier, PROPAPPENDMODE_REPLACE);
+    env->propSetData(properties, velocitor::kSectionProperty, place.section.c_str(), -1, PROPAPPENDMODE_REPLACE);
+    if (place.ramp) env->propSetInt(properties, velocitor::kRampProperty, *place.ramp, PROPAPPENDMODE_REPLACE);
 }
 
 void __stdcall Velocitor::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
     if (count <= 0) return;
     const velocitor::RetimedAudioSource source{vi.BytesPerAudioSample(), velocitor::HostSampleFormat(vi.sample_type),
                                                vi.AudioChannels(), child->GetVideoInfo().num_audio_samples};
-    velocitor::RetimeAudio(ramp, source, buf, start, count,
+    velocitor::RetimeAudio(retiming, source, buf, start, count,
                            [this, env](void* samples, std::int64_t sourceStart, std::int64_t sourceCount) {
                                child->GetAudio(samples, sourceStart, sourceCount, env);
                            });

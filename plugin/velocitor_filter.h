@@ -1,7 +1,8 @@
-// The clip the host sees for a `Velocitor` call: every output audio sample
-// is an unchanged copy of the source sample the ramp names, and every output
-// frame the source frame it names or, with blend_frames, the blend of the
-// source frames it spans.
+// The clip the host sees for a `Velocitor` or `VelocitorRamps` call: every
+// output audio sample is an unchanged copy of the source sample the ramps
+// name (or, with smooth_audio, the band-limited sound there), and every
+// output frame the source frame they name or, with blend_frames, the blend
+// of the source frames it spans.
 #ifndef VELOCITOR_FILTER_H
 #define VELOCITOR_FILTER_H
 
@@ -10,26 +11,23 @@
 
 #include <avisynth.h>
 
-#include "velocitor/frontend/arguments.h"
 #include "velocitor/frontend/blend_weights.h"
 #include "velocitor/frontend/frame_planes.h"
-#include "velocitor/core.h"
+#include "velocitor/frontend/retiming.h"
 
 class Velocitor : public GenericVideoFilter {
 public:
-    // `ramp` is a call resolved against this child's properties. Detects
-    // here, once, whether the host carries frame properties.
-    Velocitor(PClip child, const velocitor::ResolvedRamp& ramp, IScriptEnvironment* env);
+    // `retiming` is a call resolved against this child's properties.
+    // Detects here, once, whether the host carries frame properties.
+    Velocitor(PClip child, const velocitor::Retiming& retiming, IScriptEnvironment* env);
 
     PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override;
     void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override;
     int __stdcall SetCacheHints(int cachehints, int frame_range) override;
 
 private:
-    void PublishVariable(int sourceFrame, double multiplier, const std::string& section,
-                         IScriptEnvironment* env) const;
-    static void SetFrameProperties(PVideoFrame& frame, int sourceFrame, double multiplier,
-                                   const std::string& section, IScriptEnvironment* env);
+    void PublishVariable(const velocitor::FramePlace& place, IScriptEnvironment* env) const;
+    static void SetFrameProperties(PVideoFrame& frame, const velocitor::FramePlace& place, IScriptEnvironment* env);
     // The blend of the weighted source frames, carrying the properties of
     // the frame of the largest weight; the source frame itself where one
     // frame carries all the weight. Asks the child for those frames only.
@@ -37,9 +35,9 @@ private:
 
     std::string scriptVariable;
     bool publishVariable;
-    // The resolved call: the core for the frames, and the timeline the
+    // The resolved call: the ramps for the frames, and the timeline the
     // audio follows.
-    velocitor::ResolvedRamp ramp;
+    velocitor::Retiming retiming;
     // The host keys its variable table by the first name pointer it gets and
     // keeps it for the environment's life, longer than this filter lives: the
     // name handed to SetVar is this copy in host-owned storage.

@@ -26,8 +26,16 @@ public:
     std::string String(std::size_t index) const override;
     bool Bool(std::size_t index) const override;
 
+    // avs_array_size and avs_array_elt: a single value reads as an array of
+    // one.
+    std::size_t Count(std::size_t index) const override;
+    std::int32_t IntAt(std::size_t index, std::size_t element) const override;
+    double FloatAt(std::size_t index, std::size_t element) const override;
+    std::string StringAt(std::size_t index, std::size_t element) const override;
+
 private:
     AVS_Value At(std::size_t index) const;
+    AVS_Value ElementAt(std::size_t index, std::size_t element) const;
     const AVS_Value& args;
 };
 

@@ -1,5 +1,6 @@
 // The library's entry points on the host's C interface: register the
-// `Velocitor` script function and turn a script call into the filter.
+// `Velocitor` script function, and `VelocitorRamps` in hosts with script
+// arrays, and turn a script call into the filter.
 #include "avisynth_c_prepared.h"
 
 #include <exception>
@@ -9,7 +10,9 @@
 #include "call_arguments.h"
 #include "host_functions.h"
 #include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/chain_arguments.h"
 #include "velocitor/frontend/parameters.h"
+#include "velocitor/frontend/retiming.h"
 #include "velocitor_c_filter.h"
 
 // Exported undecorated, __cdecl, and with hidden visibility elsewhere in the
@@ -46,8 +49,10 @@ private:
     AVS_Clip* clip_;
 };
 
-AVS_Value AVSC_CC Create(AVS_ScriptEnvironment* env, AVS_Value args, void* user_data) {
-    (void)user_data;
+// The filter of a call that `resolve` turns into a retiming, or the script
+// error of a refused one.
+template <typename Resolve>
+AVS_Value CreateFilter(AVS_ScriptEnvironment* env, const AVS_Value& args, Resolve resolve) {
     const HostFunctions& host = Host();
     try {
         // The filter comes with the clip's properties in fi->vi; refused,
@@ -55,9 +60,7 @@ AVS_Value AVSC_CC Create(AVS_ScriptEnvironment* env, AVS_Value args, void* user_
         AVS_FilterInfo* fi = nullptr;
         const ClipHandle filter(host.new_c_filter(env, &fi, avs_array_elt(args, 0), 1));
         if (!filter.get() || !fi) return ErrorValue(env, velocitor::RefusalMessage("the host could not make the filter"));
-        const velocitor::ResolvedRamp ramp =
-            velocitor::ResolveArguments(PropertiesOf(fi->vi), velocitor::ReadScriptArguments(CallArguments(args)));
-        BecomeVelocitor(fi, ramp, env);
+        BecomeVelocitor(fi, resolve(PropertiesOf(fi->vi), CallArguments(args)), env);
         AVS_Value clip;
         host.set_to_clip(&clip, filter.get());
         return clip;
@@ -68,6 +71,20 @@ AVS_Value AVSC_CC Create(AVS_ScriptEnvironment* env, AVS_Value args, void* user_
     } catch (...) {
         return ErrorValue(env, velocitor::RefusalMessage("the call failed"));
     }
+}
+
+AVS_Value AVSC_CC Create(AVS_ScriptEnvironment* env, AVS_Value args, void* user_data) {
+    (void)user_data;
+    return CreateFilter(env, args, [](const velocitor::ClipProperties& clip, const CallArguments& arguments) {
+        return velocitor::Retiming(velocitor::ResolveArguments(clip, velocitor::ReadScriptArguments(arguments)));
+    });
+}
+
+AVS_Value AVSC_CC CreateRamps(AVS_ScriptEnvironment* env, AVS_Value args, void* user_data) {
+    (void)user_data;
+    return CreateFilter(env, args, [](const velocitor::ClipProperties& clip, const CallArguments& arguments) {
+        return velocitor::Retiming(velocitor::ResolveChainArguments(clip, velocitor::ReadChainArguments(arguments)));
+    });
 }
 
 const char* Register(AVS_ScriptEnvironment* env) {
@@ -81,6 +98,12 @@ const char* Register(AVS_ScriptEnvironment* env) {
     }
     if (host.add_function(env, velocitor::kFunctionName, velocitor::ParameterString(), Create, nullptr) != 0)
         return "Velocitor: the host refused the function";
+    // Typed array parameters ("[first_frame]i*") mean script arrays from
+    // interface 8 on; an older host would read them as repeated arguments.
+    if (host.check_version(env, velocitor::kScriptArraysInterfaceVersion) == 0 &&
+        host.add_function(env, velocitor::kRampsFunctionName, velocitor::RampsParameterString(), CreateRamps,
+                          nullptr) != 0)
+        return "Velocitor: the host refused the function VelocitorRamps";
     return velocitor::kPluginDescription;
 }
 

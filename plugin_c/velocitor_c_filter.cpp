@@ -21,6 +21,7 @@
 #include "velocitor/frontend/host_arithmetic.h"
 #include "velocitor/frontend/parameters.h"
 #include "velocitor/frontend/retimed_audio.h"
+#include "velocitor/frontend/retiming.h"
 
 namespace velocitor_c {
 namespace {
@@ -38,9 +39,9 @@ constexpr int kFramePropertiesInterfaceVersion = 9;
 // Read-only after creation: the host may call the callbacks from several
 // threads at once.
 struct FilterState {
-    // The resolved call: the core for the frames, and the timeline the
+    // The resolved call: the ramps for the frames, and the timeline the
     // audio follows.
-    velocitor::ResolvedRamp ramp;
+    velocitor::Retiming retiming;
     // The variable's name in host storage; null when nothing is published.
     const char* savedVariableName;
     bool hostHasFrameProperties;
@@ -78,9 +79,8 @@ void FailWithChildError(AVS_FilterInfo* fi, const char* fallback) {
     Fail(fi, error ? error : fallback);
 }
 
-void PublishVariable(AVS_FilterInfo* fi, const FilterState& state, int sourceFrame, double multiplier,
-                     const std::string& section) {
-    const std::string text = velocitor::FrameVariableText(sourceFrame, multiplier, section);
+void PublishVariable(AVS_FilterInfo* fi, const FilterState& state, const velocitor::FramePlace& place) {
+    const std::string text = velocitor::FrameVariableText(place.sourceFrame, place.multiplier, place.section);
     const char* saved = Host().save_string(fi->env, text.c_str(), -1);
     if (!saved) throw std::runtime_error("the host could not keep the script variable's text");
     Host().set_var(fi->env, state.savedVariableName, avs_new_value_string(saved));
@@ -91,16 +91,20 @@ void PublishVariable(AVS_FilterInfo* fi, const FilterState& state, int sourceFra
 // nothing written, when the host could not give it one: the properties
 // would land on the shared frame.
 // A blendCount above 0 is also set, as the number of frames blended.
-bool SetFrameProperties(AVS_FilterInfo* fi, AVS_VideoFrame** frame, int sourceFrame, double multiplier,
-                        const std::string& section, std::size_t blendCount) noexcept {
+bool SetFrameProperties(AVS_FilterInfo* fi, AVS_VideoFrame** frame, const velocitor::FramePlace& place,
+                        std::size_t blendCount) noexcept {
     const HostFunctions& host = Host();
     if (host.make_property_writable(fi->env, frame) < 0) return false;
     AVS_Map* properties = host.get_frame_props_rw(fi->env, *frame);
     if (!properties) return true;
-    host.prop_set_int(fi->env, properties, velocitor::kSourceFrameProperty, sourceFrame, AVS_PROPAPPENDMODE_REPLACE);
-    host.prop_set_float(fi->env, properties, velocitor::kMultiplierProperty, multiplier, AVS_PROPAPPENDMODE_REPLACE);
-    host.prop_set_data(fi->env, properties, velocitor::kSectionProperty, section.c_str(),
-                       static_cast<int>(section.size()), AVS_PROPAPPENDMODE_REPLACE);
+    host.prop_set_int(fi->env, properties, velocitor::kSourceFrameProperty, place.sourceFrame,
+                      AVS_PROPAPPENDMODE_REPLACE);
+    host.prop_set_float(fi->env, properties, velocitor::kMultiplierProperty, place.multiplier,
+                        AVS_PROPAPPENDMODE_REPLACE);
+    host.prop_set_data(fi->env, properties, velocitor::kSectionProperty, place.section.c_str(),
+                       static_cast<int>(place.section.size()), AVS_PROPAPPENDMODE_REPLACE);
+    if (place.ramp)
+        host.prop_set_int(fi->env, properties, velocitor::kRampProperty, *place.ramp, AVS_PROPAPPENDMODE_REPLACE);
     if (blendCount > 0)
         host.prop_set_int(fi->env, properties, velocitor::kBlendFramesProperty, static_cast<int64_t>(blendCount),
                           AVS_PROPAPPENDMODE_REPLACE);
@@ -200,17 +204,18 @@ void FailWithoutWritableProperties(AVS_FilterInfo* fi, int n) {
 AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
     try {
         const FilterState& state = StateOf(fi);
-        const auto [sourceFrame, multiplier, section] = state.ramp.core.GetAdjustedFrameProperties(n);
+        const velocitor::FramePlace place = state.retiming.PlaceOf(n);
         // Set before the child runs, so whatever the child's frame request
         // triggers already sees this frame's text.
-        if (state.savedVariableName) PublishVariable(fi, state, sourceFrame, multiplier, section);
+        if (state.savedVariableName) PublishVariable(fi, state, place);
         AVS_VideoFrame* frame = nullptr;
         std::size_t blendCount = 0;
-        if (!state.ramp.blendFrames) {
-            frame = Host().get_frame(fi->child, velocitor::ClampedSourceFrame(sourceFrame, state.ramp.sourceFrameCount));
+        if (!state.retiming.BlendFrames()) {
+            frame = Host().get_frame(fi->child,
+                                     velocitor::ClampedSourceFrame(place.sourceFrame, state.retiming.SourceFrameCount()));
         } else {
             const velocitor::BlendWeights weights =
-                velocitor::BlendWeightsOf(state.ramp.pictureCurve, n, state.ramp.sourceFrameCount);
+                velocitor::BlendWeightsOf(state.retiming.Curve(), n, state.retiming.SourceFrameCount());
             blendCount = weights.count;
             if (!weights.PassThrough()) {
                 frame = Blend(fi, state, weights);
@@ -226,7 +231,7 @@ AVS_VideoFrame* AVSC_CC GetFrame(AVS_FilterInfo* fi, int n) {
         // Nothing here throws while the frame's reference is held: it
         // cannot leak.
         if (state.hostHasFrameProperties &&
-            !SetFrameProperties(fi, &frame, sourceFrame, multiplier, section, blendCount)) {
+            !SetFrameProperties(fi, &frame, place, blendCount)) {
             Host().release_video_frame(frame);
             FailWithoutWritableProperties(fi, n);
             return nullptr;
@@ -244,7 +249,7 @@ int AVSC_CC GetAudio(AVS_FilterInfo* fi, void* buf, int64_t start, int64_t count
     if (count <= 0) return 0;
     try {
         const FilterState& state = StateOf(fi);
-        velocitor::RetimeAudio(state.ramp, state.audio, buf, start, count,
+        velocitor::RetimeAudio(state.retiming, state.audio, buf, start, count,
                                [fi](void* samples, std::int64_t sourceStart, std::int64_t sourceCount) {
                                    if (Host().get_audio(fi->child, samples, sourceStart, sourceCount) != 0)
                                        throw ChildFailure();
@@ -275,30 +280,30 @@ void AVSC_CC FreeFilter(AVS_FilterInfo* fi) {
 
 }  // namespace
 
-void BecomeVelocitor(AVS_FilterInfo* fi, const velocitor::ResolvedRamp& ramp, AVS_ScriptEnvironment* env) {
+void BecomeVelocitor(AVS_FilterInfo* fi, const velocitor::Retiming& retiming, AVS_ScriptEnvironment* env) {
     const HostFunctions& host = Host();
     const char* savedVariableName = nullptr;
-    if (!ramp.scriptVariable.empty()) {
+    if (!retiming.ScriptVariable().empty()) {
         // The host keys its variable table by the first name pointer it gets
         // and keeps it longer than this filter lives: host storage.
-        savedVariableName = host.save_string(env, ramp.scriptVariable.c_str(), -1);
+        savedVariableName = host.save_string(env, retiming.ScriptVariable().c_str(), -1);
         if (!savedVariableName) throw std::runtime_error("the host could not keep the script variable's name");
     }
     const bool hostHasFrameProperties =
         host.check_version(env, kFramePropertiesInterfaceVersion) == 0 && host.HasFrameProperties();
     AVS_VideoInfo vi = fi->vi;
     const std::int64_t sourceSamples = vi.num_audio_samples;
-    vi.num_frames = ramp.core.outputFrameCount;
-    vi.num_audio_samples = ramp.audioSampleCount;
+    vi.num_frames = retiming.OutputFrameCount();
+    vi.num_audio_samples = retiming.AudioSampleCount();
     const velocitor::AudioFormat audio =
-        velocitor::RetimedAudioFormat(ramp, {vi.audio_samples_per_second, vi.nchannels});
+        velocitor::RetimedAudioFormat(retiming, {vi.audio_samples_per_second, vi.nchannels});
     vi.audio_samples_per_second = audio.samplesPerSecond;
     vi.nchannels = audio.channels;
     const int bytesPerSample = velocitor::HostBytesPerAudioSample(vi.sample_type, vi.nchannels);
     const velocitor::RetimedAudioSource audioSource{bytesPerSample, velocitor::HostSampleFormat(vi.sample_type),
                                                     vi.nchannels, sourceSamples};
     velocitor::FramePlanes planes;
-    if (ramp.blendFrames) {
+    if (retiming.BlendFrames()) {
         if (host.missingForBlending)
             throw std::runtime_error(std::string("blend_frames needs the host function ") + host.missingForBlending +
                                      ", which this host lacks");
@@ -306,7 +311,7 @@ void BecomeVelocitor(AVS_FilterInfo* fi, const velocitor::ResolvedRamp& ramp, AV
                                       host.component_size(&vi)});
     }
     auto state = std::make_unique<FilterState>(
-        FilterState{ramp, savedVariableName, hostHasFrameProperties, audioSource,
+        FilterState{retiming, savedVariableName, hostHasFrameProperties, audioSource,
                     velocitor::HasReadableAudio(vi.audio_samples_per_second, bytesPerSample), planes});
 
     fi->vi = vi;

@@ -30,6 +30,12 @@ public:
     std::string String(std::size_t index) const override;
     bool Bool(std::size_t index) const override;
 
+    // A VapourSynth argument holds any number of values under its key.
+    std::size_t Count(std::size_t index) const override;
+    std::int32_t IntAt(std::size_t index, std::size_t element) const override;
+    double FloatAt(std::size_t index, std::size_t element) const override;
+    std::string StringAt(std::size_t index, std::size_t element) const override;
+
 private:
     std::string Key(std::size_t index) const;
     const VSMap* in_;

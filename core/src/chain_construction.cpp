@@ -1,5 +1,6 @@
 // Construction of a chain: every ramp's core on the rest of the clip, and
 // where its piece lies in the chain's output.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -72,7 +73,29 @@ void RequireWholePiece(std::size_t index, const VelocitorCore& core, std::int32_
 
 }  // namespace
 
-VelocitorChain::VelocitorChain() : pieces_(), inputFrameCount_(0), outputFrameCount_(0), startMultiplier_(0.0) {}
+VelocitorChain::VelocitorChain()
+    : pieces_(),
+      outputStarts_(),
+      bucketPieces_(),
+      bucketShift_(0),
+      inputFrameCount_(0),
+      outputFrameCount_(0),
+      startMultiplier_(0.0) {}
+
+// Stretches of about a quarter of the mean piece, at least one frame: most
+// hold no piece's start, so a lookup finds its piece at once.
+void VelocitorChain::IndexPieces() {
+    const std::int64_t frames = std::max<std::int64_t>(outputFrameCount_, 1);
+    const std::int64_t wanted = std::max<std::int64_t>(1, frames / (4 * static_cast<std::int64_t>(pieces_.size())));
+    bucketShift_ = 0;
+    while ((std::int64_t{2} << bucketShift_) <= wanted) ++bucketShift_;
+    bucketPieces_.clear();
+    std::uint32_t piece = 0;
+    for (std::int64_t start = 0; start < frames; start += std::int64_t{1} << bucketShift_) {
+        while (piece + 1 < outputStarts_.size() && outputStarts_[piece + 1] <= start) ++piece;
+        bucketPieces_.push_back(piece);
+    }
+}
 
 VelocitorChain::VelocitorChain(const VelocitorChain& other) = default;
 VelocitorChain& VelocitorChain::operator=(const VelocitorChain& other) = default;
@@ -127,4 +150,6 @@ VelocitorChain::VelocitorChain(std::int32_t inputFrameCount, double framesPerSec
         speedBefore = ramp.endMultiplier;
     }
     outputFrameCount_ = pieces_.back().outputEnd + 1;
+    for (const ChainPiece& piece : pieces_) outputStarts_.push_back(piece.outputStart);
+    IndexPieces();
 }

@@ -1,6 +1,5 @@
 // Lookups of a chain: the piece holding an output frame, then its ramp's own
 // lookup, shifted to the clip's frame numbers.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,14 +12,26 @@
 using namespace velocitor::detail;
 
 std::size_t VelocitorChain::PieceIndexOf(std::int32_t n) const {
-    if (pieces_.size() < 2) return 0;
     // The last piece whose output starts at or before n; the first for any n
     // before the second piece.
-    const auto after = std::upper_bound(pieces_.begin() + 1, pieces_.end(), n,
-                                        [](std::int32_t value, const ChainPiece& piece) {
-                                            return value < piece.outputStart;
-                                        });
-    return static_cast<std::size_t>(after - pieces_.begin()) - 1;
+    if (outputStarts_.size() < 2 || n < outputStarts_[1]) return 0;
+    // Between the piece of n's stretch and the piece of the next stretch.
+    const auto bucket = static_cast<std::size_t>(n) >> bucketShift_;
+    std::size_t low = bucketPieces_.back();
+    std::size_t high = outputStarts_.size() - 1;
+    if (bucket + 1 < bucketPieces_.size()) {
+        low = bucketPieces_[bucket];
+        high = bucketPieces_[bucket + 1];
+    }
+    while (low < high) {
+        const std::size_t middle = low + (high - low + 1) / 2;
+        if (outputStarts_[middle] <= n) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
 }
 
 std::tuple<int, double, std::string> VelocitorChain::GetAdjustedFrameProperties(std::int32_t n) const {

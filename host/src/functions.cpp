@@ -87,6 +87,14 @@ std::vector<FunctionInfo> Environment::Functions() const {
 
 bool __stdcall Environment::FunctionExists(const char* name) { return name && FindFunction(name).has_value(); }
 
+AVSValue Environment::WithSavedStrings(const AVSValue& value) {
+    if (value.IsString()) return AVSValue(SaveString(value.AsString("")));
+    if (!value.IsArray()) return value;
+    std::vector<AVSValue> elements;
+    for (int i = 0; i < value.ArraySize(); ++i) elements.push_back(WithSavedStrings(value[i]));
+    return AVSValue(elements.data(), static_cast<int>(elements.size()));
+}
+
 AVSValue Environment::Call(const std::string& name, const std::vector<AVSValue>& positional,
                            const std::vector<NamedArg>& named) {
     std::vector<detail::RegisteredFunction> candidates;
@@ -108,8 +116,7 @@ AVSValue Environment::Call(const std::string& name, const std::vector<AVSValue>&
             continue;
         }
         // Values hold strings by pointer: keep the caller's text alive.
-        for (AVSValue& arg : *args)
-            if (arg.IsString()) arg = AVSValue(SaveString(arg.AsString("")));
+        for (AVSValue& arg : *args) arg = WithSavedStrings(arg);
         const AVSValue packed(args->data(), static_cast<int>(args->size()));
         return f.info.apply(packed, f.info.user_data, this);
     }

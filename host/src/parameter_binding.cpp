@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 namespace minihost::detail {
@@ -21,15 +22,22 @@ const char* ParameterTypeName(char type) {
     }
 }
 
+std::string TypeText(const Parameter& p) {
+    std::string text = ParameterTypeName(p.type);
+    if (p.array) text += p.atLeastOne ? " array of one or more" : " array";
+    return text;
+}
+
 std::string Describe(const Parameter& p, std::size_t index) {
     if (p.name.empty()) return "argument " + std::to_string(index + 1);
     return "argument '" + p.name + "'";
 }
 
-// The value the function receives for `p`, or nullopt when `value` has a type
-// the parameter does not take.
-std::optional<AVSValue> Convert(const Parameter& p, const AVSValue& value) {
-    switch (p.type) {
+// The value the function receives for one value of type `type`, or nullopt
+// when `value` has a type the parameter does not take. Ints stay ints for a
+// float when `keepInts` is set.
+std::optional<AVSValue> ConvertValue(char type, const AVSValue& value, bool keepInts) {
+    switch (type) {
         case 'c':
             if (value.IsClip() && value.AsClip()) return value;
             return std::nullopt;
@@ -40,6 +48,7 @@ std::optional<AVSValue> Convert(const Parameter& p, const AVSValue& value) {
             return AVSValue(static_cast<int>(value.AsLong(0)));
         case 'f':
             if (!value.IsFloat()) return std::nullopt;
+            if (keepInts && value.IsInt()) return value;
             return AVSValue(value.AsDblDef(0.0));
         case 's':
             if (value.IsString() && value.AsString(nullptr) != nullptr) return value;
@@ -50,6 +59,25 @@ std::optional<AVSValue> Convert(const Parameter& p, const AVSValue& value) {
         default:
             return value;
     }
+}
+
+// A single value passed to an array parameter arrives as an array of one;
+// an array is checked element by element.
+std::optional<AVSValue> ConvertArray(const Parameter& p, const AVSValue& value) {
+    std::vector<AVSValue> elements;
+    const int count = value.IsArray() ? value.ArraySize() : 1;
+    for (int i = 0; i < count; ++i) {
+        const AVSValue& element = value.IsArray() ? value[i] : value;
+        std::optional<AVSValue> converted = ConvertValue(p.type, element, true);
+        if (!converted) return std::nullopt;
+        elements.push_back(*converted);
+    }
+    if (p.atLeastOne && elements.empty()) return std::nullopt;
+    return AVSValue(elements.data(), static_cast<int>(elements.size()));
+}
+
+std::optional<AVSValue> Convert(const Parameter& p, const AVSValue& value) {
+    return p.array ? ConvertArray(p, value) : ConvertValue(p.type, value, false);
 }
 
 }  // namespace
@@ -90,9 +118,14 @@ std::optional<std::vector<Parameter>> ParseParameters(const char* params, std::s
         }
         parameter.type = *p++;
         if (*p == '*' || *p == '+') {
-            *error = std::string("parameter string \"") + params + "\" uses '" + *p +
-                     "' (repeated arguments), which this host does not support";
-            return std::nullopt;
+            parameter.array = true;
+            parameter.atLeastOne = *p == '+';
+            ++p;
+            if (parameter.type == '.' && *p != '\0') {
+                *error = std::string("parameter string \"") + params +
+                         "\" has an untyped array before its end; only the last parameter may be one";
+                return std::nullopt;
+            }
         }
         result.push_back(std::move(parameter));
     }
@@ -113,8 +146,8 @@ std::optional<std::vector<AVSValue>> BindArguments(const std::vector<Parameter>&
     auto place = [&](std::size_t index, const AVSValue& value) {
         std::optional<AVSValue> converted = Convert(params[index], value);
         if (!converted) {
-            *error = Describe(params[index], index) + " must be " + ParameterTypeName(params[index].type) +
-                     ", not " + TypeNameOf(value);
+            *error = Describe(params[index], index) + " must be " + TypeText(params[index]) + ", not " +
+                     TypeNameOf(value);
             return false;
         }
         args[index] = *converted;
@@ -146,7 +179,7 @@ std::optional<std::vector<AVSValue>> BindArguments(const std::vector<Parameter>&
     }
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (params[i].name.empty() && !given[i]) {
-            *error = Describe(params[i], i) + " (" + ParameterTypeName(params[i].type) + ") is required";
+            *error = Describe(params[i], i) + " (" + TypeText(params[i]) + ") is required";
             return std::nullopt;
         }
     }

@@ -21,6 +21,11 @@ struct Received {
 
 std::string Show(const AVSValue& v) {
     if (!v.Defined()) return "void";
+    if (v.IsArray()) {
+        std::string text = "[";
+        for (int i = 0; i < v.ArraySize(); ++i) text += (i > 0 ? ", " : "") + Show(v[i]);
+        return text + "]";
+    }
     if (v.IsClip()) return "clip";
     if (v.IsBool()) return std::string("bool:") + (v.AsBool(false) ? "true" : "false");
     if (v.IsLongStrict()) return "long:" + std::to_string(v.AsLong(0));
@@ -120,6 +125,73 @@ TEST_F(ArgumentBinding, BindsOrRefusesEachCallAsTheParameterStringSays) {
     }
 }
 
+// Script arrays, as the real host has them from interface 8 on.
+TEST_F(ArgumentBinding, ArrayParametersTakeArraysAndSingleValuesAsArraysOfOne) {
+    env.AddFunction("Arrays", "c[frames]i*[speeds]f+[names]s*", RecordArguments, &received);
+    const auto array = [](std::vector<AVSValue> values) {
+        return AVSValue(values.data(), static_cast<int>(values.size()));
+    };
+    struct ArrayCase {
+        const char* what;
+        std::vector<NamedArg> named;
+        std::vector<std::string> bound;
+        const char* error;
+    };
+    const std::vector<ArrayCase> cases = {
+        {"arrays of their types", {{"frames", array({48, 300})}, {"names", array({"linear", "smooth"})}},
+         {"clip", "[int:48, int:300]", "void", "[string:linear, string:smooth]"}, nullptr},
+        {"a single value is an array of one", {{"frames", 48}, {"speeds", 2.5}},
+         {"clip", "[int:48]", "[float:2.5]", "void"}, nullptr},
+        {"[] is an empty array, left out is void", {{"frames", array({})}},
+         {"clip", "[]", "void", "void"}, nullptr},
+        {"ints in a float array stay ints", {{"speeds", array({2, 0.5, int64_t{3}})}},
+         {"clip", "void", "[int:2, float:0.5, long:3]", "void"}, nullptr},
+        {"a long in range in an int array becomes an int", {{"frames", array({int64_t{7}})}},
+         {"clip", "[int:7]", "void", "void"}, nullptr},
+        {"an element of another type", {{"frames", array({48, 2.5})}}, {},
+         "argument 'frames' must be int array, not array"},
+        {"an array where one or more are asked, empty", {{"speeds", array({})}}, {},
+         "argument 'speeds' must be float array of one or more, not array"},
+        {"an array inside an array", {{"frames", array({array({1})})}}, {},
+         "argument 'frames' must be int array, not array"},
+    };
+    for (const ArrayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        received = Received{};
+        if (c.error) {
+            try {
+                env.Call("Arrays", {AVSValue(clip)}, c.named);
+                ADD_FAILURE() << "call accepted";
+            } catch (const AvisynthError& e) {
+                EXPECT_EQ(std::string("Invalid arguments to function 'Arrays': ") + c.error, e.msg);
+            }
+        } else {
+            env.Call("Arrays", {AVSValue(clip)}, c.named);
+            EXPECT_EQ(c.bound, received.args);
+        }
+    }
+    // A scalar parameter takes no array.
+    try {
+        env.Call("Bind", {AVSValue(clip)}, {{"scale", array({1.5})}});
+        ADD_FAILURE() << "call accepted";
+    } catch (const AvisynthError& e) {
+        EXPECT_STREQ("Invalid arguments to function 'Bind': argument 'scale' must be float, not array", e.msg);
+    }
+}
+
+TEST_F(ArgumentBinding, StringsInArraysOutliveTheCallersText) {
+    std::string name = "transient name";
+    AVSValue kept;
+    env.AddFunction("KeepArray", "s*", [](AVSValue args, void* out, IScriptEnvironment*) {
+        *static_cast<AVSValue*>(out) = args[0];
+        return AVSValue();
+    }, &kept);
+    const AVSValue names[] = {AVSValue(name.c_str())};
+    env.Call("KeepArray", {AVSValue(names, 1)});
+    name.assign(name.size(), '#');
+    EXPECT_STREQ("transient name", kept[0].AsString(nullptr));
+}
+
 TEST_F(ArgumentBinding, UnknownFunctionIsAnErrorNamingIt) {
     try {
         env.Call("Bnid", {AVSValue(clip)});
@@ -165,7 +237,7 @@ TEST_F(ArgumentBinding, OverloadsAreTriedInRegistrationOrder) {
 }
 
 TEST_F(ArgumentBinding, ParameterStringsTheHostCannotBindAreRefusedAtRegistration) {
-    for (const char* params : {"c[name", "c[]i", "cx", "c[first]", "i*", "c+"}) {
+    for (const char* params : {"c[name", "c[]i", "cx", "c[first]", "i**", ".*i", "c[all].+[more]i"}) {
         SCOPED_TRACE(params);
         try {
             env.AddFunction("Broken", params, RecordArguments, &received);

@@ -18,6 +18,8 @@ class FrameProperties : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         child_ = minihost::Cache(minihost::MakeSourceClip(plugintest::TypicalClip()));
+        // Loading asks the version too, for script arrays: only creation counts here.
+        plugin_.env->ClearCallRecords();
         retimed_ = plugintest::CallVelocitor(*plugin_.env, child_, plugintest::TypicalArguments(GetParam()));
     }
 

@@ -85,4 +85,38 @@ TEST(CallArguments, ValuesPastAShortArrayAreAbsent) {
     EXPECT_TRUE(read.scriptVariable.empty());
 }
 
+// A VelocitorRamps call: the value for the parameter `name`, every other one
+// void.
+std::vector<AVS_Value> RampsCallWith(const char* name, AVS_Value value) {
+    std::vector<AVS_Value> args(velocitor::kRampsParameters.size(), avs_void);
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (velocitor::kRampsParameters[i].name == name) args[i] = value;
+    return args;
+}
+
+velocitor::ChainArguments ReadRamps(std::vector<AVS_Value>& args) {
+    const AVS_Value array = avs_new_value_array(args.data(), static_cast<int>(args.size()));
+    return velocitor::ReadChainArguments(velocitor_c::CallArguments(array));
+}
+
+TEST(CallArguments, ArraysAreReadElementByElement) {
+    std::vector<AVS_Value> frames = {avs_new_value_int(48), Long(300)};
+    auto ints = RampsCallWith("first_frame", avs_new_value_array(frames.data(), 2));
+    EXPECT_EQ(ReadRamps(ints).firstFrames, (std::vector<std::int32_t>{48, 300}));
+    // Ints in a float array stay ints; every width is read as a double.
+    std::vector<AVS_Value> speeds = {avs_new_value_int(4), avs_new_value_float(0.5f), Double(0.1), Long(3)};
+    auto floats = RampsCallWith("full_multiplier", avs_new_value_array(speeds.data(), 4));
+    EXPECT_EQ(ReadRamps(floats).fullMultipliers, (std::vector<double>{4.0, 0.5, 0.1, 3.0}));
+}
+
+TEST(CallArguments, ASingleValueIsAnArrayOfOneAndAnEmptyArrayStaysEmpty) {
+    auto single = RampsCallWith("last_frame", avs_new_value_int(191));
+    EXPECT_EQ(ReadRamps(single).lastFrames, std::vector<std::int32_t>{191});
+    auto empty = RampsCallWith("up_seconds", avs_new_value_array(nullptr, 0));
+    const velocitor::ChainArguments read = ReadRamps(empty);
+    EXPECT_EQ(read.upSeconds, std::vector<double>{});
+    EXPECT_FALSE(read.downSeconds.has_value());
+    EXPECT_FALSE(read.firstFrames.has_value());
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "glue_calls.h"
 
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,67 @@ std::vector<Call> GeneratedRamps() {
     return calls;
 }
 
+AVSValue Values(const std::vector<AVSValue>& values) { return AVSValue(values.data(), static_cast<int>(values.size())); }
+
+Call Ramps(std::string name, minihost::SourceClipOptions clip, Arguments arguments) {
+    Call call(std::move(name), clip, std::move(arguments));
+    call.function = "VelocitorRamps";
+    return call;
+}
+
+// Normal speed, 4x, normal, then slow motion.
+Arguments TwoRampsArguments() {
+    return {{"first_frame", Values({48, 300})},     {"last_frame", Values({191, 500})},
+            {"full_multiplier", Values({4.0, 0.5})}, {"up_seconds", AVSValue(1.0)},
+            {"down_seconds", Values({1.0, 0.5})},    {"script_variable", AVSValue(kVariable)}};
+}
+
 }  // namespace
+
+const std::vector<Call>& RampsCalls() {
+    static const std::vector<Call> calls = [] {
+        std::vector<Call> all = {
+            Ramps("RampsTwoRamps", ClipOptions(600, 24, 1, 48000), TwoRampsArguments()),
+            Ramps("RampsFiveRampsInFloat6Channels", ClipOptions(1500, 30000, 1001, 44100, SAMPLE_FLOAT, 6),
+                  {{"first_frame", Values({30, 200, 420, 700, 1100})},
+                   {"last_frame", Values({150, 380, 600, 1000, 1400})},
+                   {"full_multiplier", Values({2.0, 0.5, 3.0, 0.25, 1.5})},
+                   {"up_seconds", Values({0.5, 1.0, 0.25, 1.0, 0.5})},
+                   {"down_seconds", AVSValue(0.5)},
+                   {"end_multiplier", Values({1.5, 1, 0.75, 1, 1})},
+                   {"start_multiplier", AVSValue(0.75)}}),
+            Ramps("RampsOneRampAsASingleValue", TypicalClip(), TypicalArguments()),
+            Ramps("RampsWithSmoothAudio", ClipOptions(600, 24, 1, 48000, SAMPLE_FLOAT, 2),
+                  With(TwoRampsArguments(), "smooth_audio", AVSValue(true))),
+            Ramps("RampsRefusedStartBeforeThePreviousEnded", ClipOptions(600, 24, 1, 48000),
+                  {{"first_frame", Values({48, 192})},
+                   {"last_frame", Values({191, 400})},
+                   {"end_multiplier", Values({2.0, 1.0})},
+                   {"up_seconds", AVSValue(1.0)},
+                   {"down_seconds", AVSValue(1.0)}}),
+            Ramps("RampsRefusedLengths", ClipOptions(600, 24, 1, 48000),
+                  {{"first_frame", Values({48, 300})},
+                   {"last_frame", Values({191, 500})},
+                   {"full_multiplier", Values({4.0, 0.5, 2.0})}}),
+            Ramps("RampsWithoutAudio", ClipOptions(600, 24, 1, 0), TwoRampsArguments()),
+        };
+        for (int version : {8, 9}) {
+            Call call = Ramps("RampsTwoRampsAtInterface" + std::to_string(version), ClipOptions(600, 24, 1, 48000),
+                              TwoRampsArguments());
+            call.interfaceVersion = version;
+            all.push_back(call);
+        }
+        Call cached = Ramps("RampsTwoRampsBehindTheCache", ClipOptions(600, 24, 1, 48000, SAMPLE_INT24, 2),
+                            TwoRampsArguments());
+        cached.cached = true;
+        all.push_back(cached);
+        Call failingAudio = Ramps("RampsSourceAudioFails", ClipOptions(600, 24, 1, 48000), TwoRampsArguments());
+        failingAudio.failure = SourceFailure{-1, 500000};
+        all.push_back(failingAudio);
+        return all;
+    }();
+    return calls;
+}
 
 const std::vector<Call>& AllCalls() {
     static const std::vector<Call> calls = [] {

@@ -13,6 +13,11 @@ namespace gluetest {
 
 const std::vector<Call>& AllCalls();
 
+// The same for `VelocitorRamps`: chains of two and five ramps, one ramp as
+// a single value, smooth audio and blended frames, refusals, interface
+// versions, the cache and a failing source.
+const std::vector<Call>& RampsCalls();
+
 }  // namespace gluetest
 
 #endif  // VELOCITOR_TESTS_PLUGIN_C_GLUE_CALLS_H

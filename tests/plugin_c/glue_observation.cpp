@@ -164,7 +164,7 @@ Observation Observe(const char* pluginPath, const Call& call) {
     const minihost::Recorded recorded = minihost::Record(source);
     PClip clip;
     try {
-        clip = env.Call("Velocitor", {AVSValue(recorded.clip)}, call.arguments).AsClip();
+        clip = env.Call(call.function, {AVSValue(recorded.clip)}, call.arguments).AsClip();
     } catch (const AvisynthError& error) {
         seen.refusal = error.msg;
     }

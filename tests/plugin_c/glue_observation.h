@@ -1,4 +1,5 @@
-// One `Velocitor` call run through a built plugin in the minimal host, and
+// One `Velocitor` (or `VelocitorRamps`) call run through a built plugin in
+// the minimal host, and
 // everything a script or the host can see of it: the refusal, or the clip's
 // properties, every frame with its pixels, properties and published
 // variable, parities, answers to cache hints, audio windows with guard
@@ -47,6 +48,8 @@ struct Call {
     std::string name;
     minihost::SourceClipOptions clip;
     Arguments arguments;
+    // The script function called.
+    std::string function = "Velocitor";
     int interfaceVersion = kCurrentInterface;
     // Behind the host's cache, as the real host puts every filter.
     bool cached = false;

@@ -104,7 +104,16 @@ public:
     std::size_t PieceIndexOf(std::int32_t n) const;
 
 private:
+    VELOCITOR_CORE_LOCAL void IndexPieces();
+
     std::vector<ChainPiece> pieces_;
+    // The pieces' output starts, apart from the pieces, for the search;
+    // and for each stretch of 2^bucketShift_ output frames from 0 on, the
+    // piece its first frame lies in, so that a search covers only the few
+    // pieces starting inside one stretch.
+    std::vector<std::int32_t> outputStarts_;
+    std::vector<std::uint32_t> bucketPieces_;
+    int bucketShift_;
     std::int32_t inputFrameCount_;
     std::int32_t outputFrameCount_;
     double startMultiplier_;

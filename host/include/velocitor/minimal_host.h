@@ -90,7 +90,11 @@ public:
     // and calls it. Positional arguments fill the parameters in order; named
     // ones match "[name]" parameters; absent optional ones are void. An int
     // (or a long in range) is accepted for an int; an int, long, float or
-    // double for a float, passed on as a double. Unknown functions, unknown
+    // double for a float, passed on as a double. A typed array parameter
+    // ("[first_frame]i*", "i+": script arrays, AviSynth+ 3.6 and interface 8
+    // on) takes an array of its type, `[]` too (not for "+"), and a single
+    // value as an array of one; ints in a float array stay ints, as in the
+    // real host. Unknown functions, unknown
     // names, wrong types, too many arguments, a required argument missing or
     // an argument given twice are an AvisynthError naming the function, and
     // the function is not called.
@@ -148,6 +152,9 @@ public:
     PVideoFrame __stdcall NewVideoFrameP(const VideoInfo& vi, const PVideoFrame* prop_src, int align = 64) override;
 
 private:
+    // `value` with every string in it, also inside arrays, in saved storage.
+    AVSValue WithSavedStrings(const AVSValue& value);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -19,8 +19,14 @@ struct CFunction {
     AVS_ScriptEnvironment* env;
 };
 
-// What a plugin that knows only 32-bit values gets for a 64-bit one.
+// What a plugin that knows only 32-bit values gets for a 64-bit one, also
+// inside an array.
 AVSValue Narrowed(const AVSValue& value) {
+    if (value.IsArray()) {
+        std::vector<AVSValue> elements;
+        for (int i = 0; i < value.ArraySize(); ++i) elements.push_back(Narrowed(value[i]));
+        return AVSValue(elements.data(), static_cast<int>(elements.size()));
+    }
     if (value.IsLongStrict()) return AVSValue(static_cast<int>(value.AsLong(0)));
     if (value.IsFloat() && !value.IsInt()) return AVSValue(static_cast<float>(value.AsDblDef(0.0)));
     return value;

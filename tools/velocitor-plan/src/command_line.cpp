@@ -90,8 +90,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     app.add_option_function<std::string>(
            "--markdown-table",
            [&markdownTable](const std::string& name) {
-               if (name != kArgumentTable && name != kLipSyncTable && name != kVapourSynthArgumentTable) {
+               if (name != kArgumentTable && name != kLipSyncTable && name != kVapourSynthArgumentTable &&
+                   name != kRampsArgumentTable) {
                    throw CLI::ValidationError("--markdown-table", "expected " + std::string(kArgumentTable) + ", " +
+                                                                      std::string(kRampsArgumentTable) + ", " +
                                                                       std::string(kVapourSynthArgumentTable) +
                                                                       " or " + std::string(kLipSyncTable) +
                                                                       ", not " + name);
@@ -100,8 +102,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
                throw CLI::Success();
            },
            "print a table of the README, generated from the code: arguments (the script function's parameters), "
-           "vapoursynth-arguments (those of VapourSynth's Ramp and RampAudio) or lip-sync (the offsets of both "
-           "audio modes at the common rates)")
+           "ramps-arguments (VelocitorRamps' parameters), vapoursynth-arguments (those of VapourSynth's Ramp and "
+           "RampAudio) or lip-sync (the offsets of both audio modes at the common rates)")
         ->type_name("NAME")
         ->trigger_on_parse();
 
@@ -131,6 +133,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             WriteLipSyncTable(out);
         } else if (markdownTable == kVapourSynthArgumentTable) {
             WriteVapourSynthArgumentTable(out);
+        } else if (markdownTable == kRampsArgumentTable) {
+            WriteRampsArgumentTable(out);
         } else {
             WriteArgumentTable(out);
         }

@@ -76,6 +76,18 @@ std::int32_t FrameAt(const Rate& rate, double seconds) {
 
 std::string Ms(double value) { return Fixed(value, 1); }
 
+std::string RampsTypeName(const RampsParameter& p) {
+    std::string name(TypeName(p.Parameter().Type()));
+    return p.PerRamp() ? name + " array" : name;
+}
+
+// What a per-ramp parameter holds besides its meaning.
+std::string RampsMeaning(const RampsParameter& p) {
+    std::string meaning(p.Meaning());
+    if (p.PerRamp() && p.defaultText.empty()) meaning += "; one value for every ramp, or one per ramp";
+    return meaning;
+}
+
 // The offset of larger size, as sound minus picture.
 std::string Signed(const OffsetExtremes& e) { return e.leadMs >= e.lagMs ? Ms(e.leadMs) : Ms(-e.lagMs); }
 
@@ -148,6 +160,25 @@ void WriteVapourSynthArgumentTable(std::ostream& out) {
         if (p.Type() == ParameterType::Bool) type += " (0: false, else true)";
         out << "| `" << p.name << "` | " << type << " | " << VapourSynthDefault(p) << " | " << mark(video) << " | "
             << mark(audio) << " | " << MarkedUp(p.meaning) << " |\n";
+    }
+}
+
+void WriteRampsArgumentTable(std::ostream& out) {
+    out << '`' << kRampsFunctionName << '(';
+    for (std::size_t i = 0; i < kRampsParameters.size(); ++i) {
+        const RampsParameter& p = kRampsParameters[i];
+        if (i > 0) out << ", ";
+        out << RampsTypeName(p);
+        if (!p.name.empty()) out << ' ' << p.name;
+    }
+    out << ")`; the arrays are script arrays (`first_frame=[48, 300]`), a single value counts as an array of "
+           "one, and every argument after the clip is usually given by name.\n\n"
+        << "| Argument | Type | Default | Meaning |\n"
+        << "|---|---|---|---|\n";
+    for (const RampsParameter& p : kRampsParameters) {
+        out << "| " << (p.name.empty() ? std::string("(clip)") : "`" + std::string(p.name) + "`") << " | "
+            << RampsTypeName(p) << " | " << MarkedUp(p.DefaultText()) << " | " << MarkedUp(RampsMeaning(p))
+            << " |\n";
     }
 }
 

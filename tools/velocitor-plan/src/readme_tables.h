@@ -14,6 +14,7 @@ namespace velocitor::plan {
 inline constexpr std::string_view kArgumentTable = "arguments";
 inline constexpr std::string_view kLipSyncTable = "lip-sync";
 inline constexpr std::string_view kVapourSynthArgumentTable = "vapoursynth-arguments";
+inline constexpr std::string_view kRampsArgumentTable = "ramps-arguments";
 
 // The call's signature and one row per parameter: name, type, default,
 // meaning, in the words --help uses.
@@ -22,6 +23,8 @@ void WriteArgumentTable(std::ostream& out);
 // The same for VapourSynth's Ramp and RampAudio: both calls, then one row
 // per argument with the functions that take it, from the same list.
 void WriteVapourSynthArgumentTable(std::ostream& out);
+// The same for VelocitorRamps: its per-ramp parameters as arrays.
+void WriteRampsArgumentTable(std::ostream& out);
 
 // The stated ramp (a 10-minute clip, ramped from 2:00 to 8:00 at
 // full_multiplier 2 with one second up and one down) planned at 23.976 to

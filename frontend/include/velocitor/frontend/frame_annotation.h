@@ -16,6 +16,8 @@ inline constexpr char kSectionProperty[] = "VelocitorSection";          // strin
 // With blend_frames: the number of source frames the output frame blends
 // (1 where it is one source frame unchanged).
 inline constexpr char kBlendFramesProperty[] = "VelocitorBlendFrames";  // int
+// VelocitorRamps only: the number of the ramp the frame belongs to.
+inline constexpr char kRampProperty[] = "VelocitorRamp";                // int
 
 // "frame:141:multiplier:2.00000000000000000:section:full speed": the source
 // frame, the multiplier correctly rounded to exactly 17 decimals, and the
