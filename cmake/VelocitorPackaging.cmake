@@ -9,7 +9,7 @@
 # a build is configured, and this build may have been configured for another
 # prefix; so cpack configures and builds a tree of its own for /usr
 # (debian-package/ in this build folder), with this build's generator,
-# compiler, flags, build type, options and avisynth.h, and packages that
+# compiler, flags, build type, options and hosts' headers, and packages that
 # tree. Dependencies on other Debian packages come from dpkg-shlibdeps; no
 # AviSynth+ or VapourSynth package exists to depend on.
 if(WIN32)
@@ -41,7 +41,7 @@ endif()
 
 # The options of this build the tree is configured with: every VELOCITOR_*
 # option a user can set, but those the tree sets itself: it builds no tests,
-# benchmarks or fuzzers, takes the avisynth.h this build found, and installs
+# benchmarks or fuzzers, takes the hosts' headers this build found, and installs
 # the plugins where hosts under /usr autoload, not into this build's plugin
 # folders. What find_program and the like found (their default help text)
 # the tree finds itself.
@@ -53,7 +53,7 @@ foreach(name IN LISTS velocitor_cache_variables)
   if(NOT name MATCHES "^VELOCITOR_" OR type STREQUAL "INTERNAL" OR type STREQUAL "STATIC"
      OR help MATCHES "^Path to a (program|file|library)\\.$"
      OR name MATCHES "^VELOCITOR_BUILD_(TESTS|BENCH|FUZZ)$" OR name MATCHES "_PLUGIN_DIR$"
-     OR name STREQUAL "VELOCITOR_AVISYNTH_INCLUDE_DIR")
+     OR name MATCHES "^VELOCITOR_(AVISYNTH|VAPOURSYNTH)_INCLUDE_DIR$")
     continue()
   endif()
   # Quoted in the generated file: its backslashes, quotes and dollars
@@ -64,6 +64,14 @@ foreach(name IN LISTS velocitor_cache_variables)
   string(REPLACE ";" "\\;" value "${value}")
   string(APPEND velocitor_tree_options "  \"-D${name}:${type}=${value}\"\n")
 endforeach()
+
+# The hosts' headers this build found, however it found them (an option,
+# pkg-config, a prefix path), given to the tree by folder; the VapourSynth
+# plugin builds against the stand-in where no real VapourSynth4.h is found.
+string(APPEND velocitor_tree_options "  \"-DVELOCITOR_AVISYNTH_INCLUDE_DIR=${VELOCITOR_AVISYNTH_SDK_INCLUDE_DIR}\"\n")
+if(VELOCITOR_VAPOURSYNTH_HEADER_DIR AND NOT VELOCITOR_VAPOURSYNTH_HEADER_DIR STREQUAL VELOCITOR_VS_STANDIN_INCLUDE_DIR)
+  string(APPEND velocitor_tree_options "  \"-DVELOCITOR_VAPOURSYNTH_INCLUDE_DIR=${VELOCITOR_VAPOURSYNTH_HEADER_DIR}\"\n")
+endif()
 
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/VelocitorDebianTree.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/VelocitorDebianTree.cmake.in ${CPACK_PROJECT_CONFIG_FILE} @ONLY)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian packages: made with `cpack -G DEB` from a build configured for
-# another prefix (/usr/local), one package per install component, each under
-# the name a Debian user looks for, holding only its own files where a /usr
-# system expects them (the plugins where hosts installed under /usr
-# autoload, /usr/lib/<multiarch>/avisynth and, with the VapourSynth plugin,
+# another prefix (/usr/local) that found the hosts' headers, one package per
+# install component, each under the name a Debian user looks for, holding
+# only its own files where a /usr system expects them (the plugins where
+# hosts installed under /usr autoload, /usr/lib/<multiarch>/avisynth and
 # /usr/lib/<multiarch>/vapoursynth) and its copyright file, with the
 # dependencies found by dpkg-shlibdeps and, between the packages, the exact
 # version: apt accepts the set, and refuses the development files without
@@ -11,9 +11,9 @@
 # packages, no test build of a plugin is in any, only velocitor-retime links
 # Rubber Band (and its package's copyright says it is GPL), the tools run,
 # and an outside program builds against the library and development
-# packages alone through find_package, and pkg-config finds their files. A build
-# without an AviSynth+ SDK makes every package but the AviSynth+ plugin's,
-# and says why.
+# packages alone through find_package, and pkg-config finds their files. A
+# build without an AviSynth+ SDK makes every package but the AviSynth+
+# plugin's, and says why.
 #
 # usage: check-debian-package.sh <source dir> <scratch dir> <stand-in include folder> <tools ON|OFF>
 #          <installed tools, comma-separated, - for none> <consumer source dir>
@@ -57,13 +57,38 @@ files_of_development+=(
   "$libdir/pkgconfig/velocitor.pc")
 mapfile -t files_of_tools < <(tool_files "$installed_tools" usr/bin/)
 
-# A plugin folder of the user's own, which the packages must not follow.
-configure "$b" -DCMAKE_INSTALL_PREFIX=/usr/local -DCMAKE_PREFIX_PATH="$sdk" -DVELOCITOR_BUILD_TOOLS="$tools" \
-  -DVELOCITOR_PLUGIN_DIR="$scratch/home/.local/lib/avisynth" ||
+# With the VapourSynth plugin, a VapourSynth4.h that only this configure
+# run's pkg-config finds (the stand-in laid out as an installed core's), so
+# that the tree cpack builds, which does not see that PKG_CONFIG_PATH, can
+# only have it from the build.
+vs_sdk=
+if [[ ,$components, == *,vapoursynth,* ]]; then
+  vs_sdk=$scratch/vs-sdk
+  mkdir -p "$vs_sdk/include/vapoursynth" "$vs_sdk/lib/pkgconfig"
+  cp "$standin/vapoursynth/VapourSynth4.h" "$vs_sdk/include/vapoursynth/"
+  cat >"$vs_sdk/lib/pkgconfig/vapoursynth.pc" <<PC
+prefix=$vs_sdk
+includedir=\${prefix}/include
+
+Name: vapoursynth
+Description: the project's stand-in VapourSynth4.h laid out as a core's
+Version: 73
+Cflags: -I\${includedir}/vapoursynth
+PC
+fi
+# Plugin folders of the user's own, which the packages must not follow.
+SCRATCH_PKG_CONFIG_PATH=${vs_sdk:+$vs_sdk/lib/pkgconfig} configure "$b" -DCMAKE_INSTALL_PREFIX=/usr/local -DCMAKE_PREFIX_PATH="$sdk" -DVELOCITOR_BUILD_TOOLS="$tools" \
+  -DVELOCITOR_PLUGIN_DIR="$scratch/home/.local/lib/avisynth" \
+  -DVELOCITOR_VAPOURSYNTH_PLUGIN_DIR="$scratch/home/.local/lib/vapoursynth" ||
   { cat "$b.err"; exit 1; }
 echo "== cpack -G DEB"
 (cd "$b" && CMAKE_BUILD_PARALLEL_LEVEL=${VELOCITOR_CHECK_JOBS:-4} cpack -G DEB >"$scratch/cpack.out" 2>&1) ||
   { cat "$scratch/cpack.out"; exit 1; }
+
+if [[ -n $vs_sdk ]]; then
+  expect_in "$b/debian-package/CMakeCache.txt" "VELOCITOR_VAPOURSYNTH_HEADER_DIR:INTERNAL=$vs_sdk/include/vapoursynth" \
+    "the VapourSynth4.h of the packages' tree"
+fi
 
 echo "== one package per component: $components"
 expected_debs=()
