@@ -24,8 +24,10 @@ constexpr int kMaxRequests = 6;
 constexpr int kMaxChannels = 4;
 
 const char* const kArgumentNames[] = {"first_frame", "last_frame",   "start_multiplier", "full_multiplier",
-                                      "up_seconds",  "down_seconds", "end_multiplier",   "sync_audio"};
-const bool kFloatArgument[] = {false, false, true, true, true, true, true, false};
+                                      "up_seconds",  "down_seconds", "end_multiplier",   "sync_audio",
+                                      "blend_frames"};
+const bool kFloatArgument[] = {false, false, true, true, true, true, true, false, false};
+constexpr int kArgumentCount = static_cast<int>(sizeof kArgumentNames / sizeof kArgumentNames[0]);
 
 const VSAPI* Api() { return minivs::Api(); }
 
@@ -58,6 +60,15 @@ VSNode* DecodeVideo(FuzzInput& in) {
     }
     options.width = bytes.ConsumeIntegralInRange(1, 8);
     options.height = bytes.ConsumeIntegralInRange(1, 4);
+    // Formats of each sample type and subsampling, for blend_frames (the
+    // subsampled ones need even sizes).
+    static const std::uint32_t kFormats[] = {pfGray8,     pfGray16, pfGrayH,  pfGrayS, pfGray32,
+                                             pfYUV420P10, pfYUV444PS, pfRGB24, pfRGBS};
+    options.formatId = kFormats[bytes.ConsumeIntegralInRange(0, 8)];
+    if (options.formatId == pfYUV420P10) {
+        options.width = 2 * bytes.ConsumeIntegralInRange(1, 4);
+        options.height = 2 * bytes.ConsumeIntegralInRange(1, 2);
+    }
     return minivs::MakeVideoSource(g_core, options);
 }
 
@@ -143,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VSMap* arguments = Api()->createMap();
     if (bytes.ConsumeIntegralInRange(0, 15) != 0) Api()->mapSetNode(arguments, "clip", audio ? sound : video, maAppend);
     if (audio && bytes.ConsumeIntegralInRange(0, 15) != 0) Api()->mapSetNode(arguments, "video", video, maAppend);
-    const auto present = bytes.ConsumeIntegral<std::uint8_t>();
-    for (int i = 0; i < 8; ++i)
+    const auto present = bytes.ConsumeIntegral<std::uint16_t>();
+    for (int i = 0; i < kArgumentCount; ++i)
         if (present & (1u << i)) DecodeArgument(in, arguments, kArgumentNames[i], kFloatArgument[i]);
 
     VSMap* out = Api()->invoke(Api()->getPluginByNamespace("velocitor", g_core), audio ? "RampAudio" : "Ramp",

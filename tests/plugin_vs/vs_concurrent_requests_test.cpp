@@ -27,7 +27,7 @@ constexpr int kRoundsPerThread = 2;
 
 const VSAPI* Api() { return minivs::Api(); }
 
-// What a frame shows: its pixels' frame number, or every audio byte, and
+// What a frame shows: every byte of its planes, or every audio byte, and
 // its properties.
 struct Answer {
     std::vector<std::uint8_t> bytes;
@@ -38,8 +38,15 @@ struct Answer {
 Answer AnswerOf(const VSFrame* frame) {
     Answer answer;
     if (Api()->getFrameType(frame) == mtVideo) {
-        const int n = minivs::FrameNumberOf(frame);
-        answer.bytes.assign(reinterpret_cast<const std::uint8_t*>(&n), reinterpret_cast<const std::uint8_t*>(&n) + 4);
+        const VSVideoFormat* format = Api()->getVideoFrameFormat(frame);
+        for (int p = 0; p < format->numPlanes; ++p) {
+            const std::uint8_t* data = Api()->getReadPtr(frame, p);
+            const int rowSize = Api()->getFrameWidth(frame, p) * format->bytesPerSample;
+            for (int y = 0; y < Api()->getFrameHeight(frame, p); ++y) {
+                const std::uint8_t* row = data + y * Api()->getStride(frame, p);
+                answer.bytes.insert(answer.bytes.end(), row, row + rowSize);
+            }
+        }
     } else {
         const VSAudioFormat* format = Api()->getAudioFrameFormat(frame);
         const int bytes = Api()->getFrameLength(frame) * format->bytesPerSample;
@@ -61,12 +68,19 @@ struct Scenario {
 };
 
 // Ramp takes the arguments but sync_audio and smooth_audio, which change
-// only the audio.
+// only the audio; RampAudio all but blend_frames, which changes only the
+// picture.
 vstest::Arguments VideoArguments(vstest::Arguments arguments) {
     arguments.erase(std::remove_if(arguments.begin(), arguments.end(),
                                    [](const auto& argument) {
                                        return argument.first == "sync_audio" || argument.first == "smooth_audio";
                                    }),
+                    arguments.end());
+    return arguments;
+}
+vstest::Arguments AudioArguments(vstest::Arguments arguments) {
+    arguments.erase(std::remove_if(arguments.begin(), arguments.end(),
+                                   [](const auto& argument) { return argument.first == "blend_frames"; }),
                     arguments.end());
     return arguments;
 }
@@ -78,6 +92,9 @@ TEST_P(VapourSynthConcurrentRequests, EveryThreadGetsTheSequentialAnswer) {
     const vstest::Session session;
     minivs::VideoSourceOptions videoOptions;
     videoOptions.numFrames = 240;
+    videoOptions.width = 70;
+    videoOptions.height = 6;
+    videoOptions.formatId = pfYUV420P10;
     const vstest::Node video(minivs::MakeVideoSource(session.Core(), videoOptions));
     minivs::AudioSourceOptions audioOptions;
     audioOptions.sampleType = scenario.sampleType;
@@ -87,7 +104,7 @@ TEST_P(VapourSynthConcurrentRequests, EveryThreadGetsTheSequentialAnswer) {
     audioOptions.numSamples = 240 * 44100 / 24;
     const vstest::Node audio(minivs::MakeAudioSource(session.Core(), audioOptions));
     const vstest::Session::Result ramp = session.Call("Ramp", video.get(), nullptr, VideoArguments(scenario.arguments));
-    const vstest::Session::Result rampAudio = session.Call("RampAudio", audio.get(), video.get(), scenario.arguments);
+    const vstest::Session::Result rampAudio = session.Call("RampAudio", audio.get(), video.get(), AudioArguments(scenario.arguments));
     ASSERT_FALSE(ramp.error || rampAudio.error);
 
     // Every frame of both nodes: (node, n).
@@ -105,7 +122,7 @@ TEST_P(VapourSynthConcurrentRequests, EveryThreadGetsTheSequentialAnswer) {
     // A fresh pair of nodes, so that no answer comes from the first pass's
     // caches.
     const vstest::Session::Result ramp2 = session.Call("Ramp", video.get(), nullptr, VideoArguments(scenario.arguments));
-    const vstest::Session::Result rampAudio2 = session.Call("RampAudio", audio.get(), video.get(), scenario.arguments);
+    const vstest::Session::Result rampAudio2 = session.Call("RampAudio", audio.get(), video.get(), AudioArguments(scenario.arguments));
     ASSERT_FALSE(ramp2.error || rampAudio2.error);
     const auto fresh = [&](VSNode* node) { return node == ramp.clip.get() ? ramp2.clip.get() : rampAudio2.clip.get(); };
 
@@ -195,7 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Scenario{"SmoothAudioSixChannels24Bit", stInteger, 24, 6,
                              {{"first_frame", std::int64_t{10}}, {"last_frame", std::int64_t{200}},
                               {"start_multiplier", 0.5}, {"full_multiplier", 2.5}, {"end_multiplier", 1.5},
-                              {"up_seconds", 1.5}, {"down_seconds", 0.75}, {"smooth_audio", std::int64_t{1}}}}),
+                              {"up_seconds", 1.5}, {"down_seconds", 0.75}, {"smooth_audio", std::int64_t{1}}}},
+                    Scenario{"BlendedFramesStereo16Bit", stInteger, 16, 2,
+                             {{"first_frame", std::int64_t{10}}, {"last_frame", std::int64_t{200}},
+                              {"start_multiplier", 0.4}, {"full_multiplier", 6.5}, {"end_multiplier", 1.5},
+                              {"up_seconds", 1.0}, {"down_seconds", 0.75}, {"blend_frames", std::int64_t{1}}}}),
     [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(VapourSynthPlugin, RegistersRampAndRampAudioInItsNamespace) {
     ASSERT_NE(audio, nullptr);
     EXPECT_STREQ(Api()->getPluginFunctionArguments(ramp),
                  "clip:vnode;first_frame:int:opt;last_frame:int:opt;start_multiplier:float:opt;"
-                 "full_multiplier:float:opt;up_seconds:float:opt;down_seconds:float:opt;end_multiplier:float:opt;");
+                 "full_multiplier:float:opt;up_seconds:float:opt;down_seconds:float:opt;end_multiplier:float:opt;"
+                 "blend_frames:int:opt;");
     EXPECT_STREQ(Api()->getPluginFunctionReturnType(ramp), "clip:vnode;");
     EXPECT_STREQ(Api()->getPluginFunctionArguments(audio),
                  "clip:anode;video:vnode;first_frame:int:opt;last_frame:int:opt;start_multiplier:float:opt;"

@@ -93,7 +93,7 @@ inline constexpr std::array<ScriptParameter, 12> kScriptParameters{{
     {"blend_frames", &ScriptArguments::blendFrames, "false",
      "true: each output frame blends the source frames it spans (slow motion mixes neighbours, speed blurs); "
      "false: one source frame each",
-     Reach::AviSynthOnly},
+     Reach::VideoOnly},
 }};
 
 // The parameter of kScriptParameters named `name`; null for a name it lacks.
