@@ -26,7 +26,11 @@ struct Plugin {
     const char* path;
 };
 
-const Plugin kPlugins[] = {{"Cxx", VELOCITOR_PLUGIN_PATH}, {"C", VELOCITOR_C_PLUGIN_PATH}};
+const Plugin kPlugins[] = {
+#if defined(VELOCITOR_PLUGIN_PATH)
+    {"Cxx", VELOCITOR_PLUGIN_PATH},
+#endif
+    {"C", VELOCITOR_C_PLUGIN_PATH}};
 
 // An interface version at which the C plugin is loaded through its current
 // entry point and frame properties exist.
