@@ -52,6 +52,7 @@ RampConfig DecodeRamp(FuzzedDataProvider& bytes) {
     c.samplesPerFrame = bytes.ConsumeBool()
                             ? kSamplesPerFrame[bytes.ConsumeIntegralInRange<std::size_t>(0, kSamplesPerFrame.size() - 1)]
                             : bytes.ConsumeIntegralInRange<std::int64_t>(0, 5000);
+    c.ease = bytes.ConsumeBool() ? RampEase::Smooth : RampEase::Linear;
     return c;
 }
 
@@ -78,10 +79,11 @@ struct SyncedRate {
                      synced->denominator);
     std::fprintf(stderr,
                  "finding: output sample %lld %s (window %lld + %lld, %d bytes a sample)\n"
-                 "  ramp: N=%d a=%d b=%d fps=%.17g up=%.17g down=%.17g S=%.17g F=%.17g E=%.17g spf=%lld\n",
+                 "  ramp: N=%d a=%d b=%d fps=%.17g up=%.17g down=%.17g S=%.17g F=%.17g E=%.17g spf=%lld%s\n",
                  static_cast<long long>(at), what, static_cast<long long>(start), static_cast<long long>(count), width,
                  c.inputFrameCount, c.firstFrame, c.lastFrame, c.framesPerSecond, c.upSeconds, c.downSeconds,
-                 c.startMultiplier, c.fullMultiplier, c.endMultiplier, static_cast<long long>(c.samplesPerFrame));
+                 c.startMultiplier, c.fullMultiplier, c.endMultiplier, static_cast<long long>(c.samplesPerFrame),
+                 c.ease == RampEase::Smooth ? " smooth" : "");
     std::abort();
 }
 
@@ -204,10 +206,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (useSynced) {
         const auto maxStep = static_cast<std::int64_t>(std::ceil(synced.SteepestSlope())) + 1;
-        for (std::int64_t s = std::max<std::int64_t>(start, 0);
-             s + 1 < std::min(start + count, synced.OutputSampleCount()); ++s) {
-            const std::int64_t step = synced.GetAdjustedSampleNumber(s + 1) - synced.GetAdjustedSampleNumber(s);
-            if (step < 0) Fail(ramp, width, start, count, s + 1, syncedShown, "steps back");
+        // The window's end, exclusive, where start + count would pass the 64-bit range.
+        const std::int64_t end = start > std::numeric_limits<std::int64_t>::max() - count
+                                     ? std::numeric_limits<std::int64_t>::max()
+                                     : start + count;
+        const std::int64_t stop = std::min(end, synced.OutputSampleCount());
+        for (std::int64_t s = std::max<std::int64_t>(start, 0); s < stop && s + 1 < stop; ++s) {
+            const std::int64_t here = synced.GetAdjustedSampleNumber(s);
+            const std::int64_t next = synced.GetAdjustedSampleNumber(s + 1);
+            if (next < here) Fail(ramp, width, start, count, s + 1, syncedShown, "steps back");
+            // A step beyond the 64-bit range is a jump too.
+            if (here < 0 && next > std::numeric_limits<std::int64_t>::max() + here)
+                Fail(ramp, width, start, count, s + 1, syncedShown, "jumps");
+            const std::int64_t step = next - here;
             if (step > maxStep) Fail(ramp, width, start, count, s + 1, syncedShown, "jumps");
         }
         // Read last, so that inputs made before it keep their meaning.

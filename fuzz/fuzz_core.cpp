@@ -1,8 +1,8 @@
-// Fuzzes the ramp library: any ten constructor arguments, then lookups at
-// any frame and sample position. A configuration is either rejected with
+// Fuzzes the ramp library: any ten constructor arguments and either ease,
+// then lookups at any frame and sample position. A configuration is either rejected with
 // std::invalid_argument or accepted, and an accepted one must keep the
 // sections tiled and, on ramps long enough to interpolate, land each ramp on
-// its anchors. Any other exception, a broken invariant or a sanitizer report
+// its anchors; a smooth ramp has the linear ramp's timelines. Any other exception, a broken invariant or a sanitizer report
 // is a finding.
 #include <cstdint>
 #include <cstdio>
@@ -32,16 +32,17 @@ Arguments DecodeArguments(FuzzInput& in) {
     a.fullMultiplier = in.AnyDouble();
     a.endMultiplier = in.AnyDouble();
     a.samplesPerFrame = in.AnyInt64();
+    a.ease = in.Bytes().ConsumeBool() ? RampEase::Smooth : RampEase::Linear;
     return a;
 }
 
 [[noreturn]] void Fail(const Arguments& a, const std::string& what) {
     std::fprintf(stderr,
                  "finding: %s\n  arguments: N=%d a=%d b=%d fps=%.17g up=%.17g down=%.17g S=%.17g F=%.17g E=%.17g "
-                 "spf=%lld\n",
+                 "spf=%lld%s\n",
                  what.c_str(), a.inputFrameCount, a.firstFrame, a.lastFrame, a.framesPerSecond, a.upSeconds,
                  a.downSeconds, a.startMultiplier, a.fullMultiplier, a.endMultiplier,
-                 static_cast<long long>(a.samplesPerFrame));
+                 static_cast<long long>(a.samplesPerFrame), a.ease == RampEase::Smooth ? " smooth" : "");
     std::abort();
 }
 
@@ -184,6 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CheckTiling(a, core.frameTimeline, "frames");
     CheckTiling(a, core.sampleTimeline, "samples");
+    if (a.ease == RampEase::Smooth) {
+        const VelocitorCore linear = a.With(RampEase::Linear).Build();
+        if (Positions(linear.frameTimeline) != Positions(core.frameTimeline) ||
+            Positions(linear.sampleTimeline) != Positions(core.sampleTimeline) ||
+            linear.outputFrameCount != core.outputFrameCount || linear.outputSampleCount != core.outputSampleCount)
+            Fail(a, "the smooth ramp's timelines differ from the linear ramp's");
+    }
     CheckFrameLanding(a, core);
     CheckSampleLanding(a, core);
     LookUpAnywhere(in, a, core);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,8 @@ const Parameter kVelocitorParameters[] = {
     {"start_multiplier", ParameterType::Float}, {"full_multiplier", ParameterType::Float},
     {"up_seconds", ParameterType::Float},       {"down_seconds", ParameterType::Float},
     {"script_variable", ParameterType::String}, {"end_multiplier", ParameterType::Float},
-    {"sync_audio", ParameterType::Bool},        {"smooth_audio", ParameterType::Bool},
-    {"blend_frames", ParameterType::Bool}};
+    {"sync_audio", ParameterType::Bool},        {"ease", ParameterType::String},
+    {"smooth_audio", ParameterType::Bool},      {"blend_frames", ParameterType::Bool}};
 const Parameter kRampsParameters[] = {
     {"first_frame", ParameterType::IntArray},      {"last_frame", ParameterType::IntArray},
     {"start_multiplier", ParameterType::Float},    {"full_multiplier", ParameterType::FloatArray},
@@ -84,18 +85,23 @@ minihost::SourceClipOptions DecodeClip(FuzzInput& in) {
 // A value for a parameter: mostly of the parameter's own type (for an
 // array: an array of values mostly of its elements' type, or one such value
 // alone), otherwise of any type the script language has. Strings live in
-// `strings` until the call has saved them.
-AVSValue DecodeValue(FuzzInput& in, ParameterType type, const PClip& clip, std::vector<std::string>& strings) {
+// `strings` until the call has saved them: a deque, whose strings stay where
+// they are as more are added (a vector's would move, and the values would
+// point at freed memory).
+AVSValue DecodeValue(FuzzInput& in, ParameterType type, const PClip& clip, std::deque<std::string>& strings,
+                     const char* name) {
     auto& bytes = in.Bytes();
     const int kind = bytes.ConsumeIntegralInRange(0, 9);
+    // The ease mostly by one of its names, so that the calls get past its check.
+    if (kind < 4 && std::string(name) == "ease") return AVSValue(kind < 2 ? "smooth" : "linear");
     if (kind < 5) {
         switch (type) {
             case ParameterType::IntArray:
             case ParameterType::FloatArray: {
                 const ParameterType element = type == ParameterType::IntArray ? ParameterType::Int : ParameterType::Float;
-                if (kind == 4) return DecodeValue(in, element, clip, strings);
+                if (kind == 4) return DecodeValue(in, element, clip, strings, name);
                 std::vector<AVSValue> values(static_cast<std::size_t>(bytes.ConsumeIntegralInRange(0, kMaxArrayValues)));
-                for (AVSValue& value : values) value = DecodeValue(in, element, clip, strings);
+                for (AVSValue& value : values) value = DecodeValue(in, element, clip, strings, name);
                 return AVSValue(values.data(), static_cast<int>(values.size()));
             }
             case ParameterType::Int: return AVSValue(in.AnyInt32());
@@ -127,7 +133,7 @@ struct ScriptCall {
 // The clip first, then a positional prefix of the parameters, then any
 // subset of the rest by name; now and then a name that does not exist or
 // one that repeats.
-ScriptCall DecodeCall(FuzzInput& in, const PClip& clip, std::vector<std::string>& strings) {
+ScriptCall DecodeCall(FuzzInput& in, const PClip& clip, std::deque<std::string>& strings) {
     auto& bytes = in.Bytes();
     ScriptCall call;
     static const char* const kFunctions[] = {"libvelocitor_Velocitor", "Velocitor", "VelocitorRamps",
@@ -141,9 +147,10 @@ ScriptCall DecodeCall(FuzzInput& in, const PClip& clip, std::vector<std::string>
     const auto named = bytes.ConsumeIntegral<std::uint16_t>();
     for (int i = 0; i < count; ++i) {
         if (i < positional) {
-            call.positional.push_back(DecodeValue(in, parameters[i].type, clip, strings));
+            call.positional.push_back(DecodeValue(in, parameters[i].type, clip, strings, parameters[i].name));
         } else if (named & (1u << i)) {
-            call.named.push_back({parameters[i].name, DecodeValue(in, parameters[i].type, clip, strings)});
+            call.named.push_back(
+                {parameters[i].name, DecodeValue(in, parameters[i].type, clip, strings, parameters[i].name)});
         }
     }
     switch (bytes.ConsumeIntegralInRange(0, 31)) {
@@ -229,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     env->LoadPlugin(VELOCITOR_PLUGIN_PATH);
     {
         const PClip source = minihost::MakeSourceClip(DecodeClip(in));
-        std::vector<std::string> strings;
+        std::deque<std::string> strings;
         const ScriptCall call = DecodeCall(in, source, strings);
         AVSValue result;
         try {

@@ -40,6 +40,12 @@ void RequireComputedRamp(const VelocitorCore& core) {
         Refuse("The synced audio needs a computed ramp: its multipliers must be finite and greater than 0");
 }
 
+// A smooth ramp longer than this is followed by its formula in any case:
+// joining its frames by lines would take a piece per frame, and only speeds
+// and lengths far beyond any real clip's (a ramp of days, or one that
+// stands all but still) fail the test below.
+constexpr double kMostFramesJoinedByLines = 65536.0;
+
 // Whether the samples of a smooth ramp's formula never fall from one to the
 // next, for audio of `spf` exact samples per frame and rate *
 // fps_denominator `scale`. Over one output sample the formula's exact value
@@ -52,6 +58,7 @@ void RequireComputedRamp(const VelocitorCore& core) {
 bool SmoothFollowable(bool up, const SyncedAudioSmoothRamp& r, double spf, std::uint64_t scale,
                       std::uint32_t numerator) {
     const double frames = DifferenceAsDouble(r.endOut, r.startOut);
+    if (frames > kMostFramesJoinedByLines) return true;
     constexpr double kExactSteps = 4503599627370496.0;  // 2^52
     if (!(frames * static_cast<double>(scale) + static_cast<double>(numerator) < kExactSteps)) return false;
     const double speeds = std::fabs(r.from) + std::fabs(r.to) + std::fabs(r.average);
@@ -62,8 +69,9 @@ bool SmoothFollowable(bool up, const SyncedAudioSmoothRamp& r, double spf, std::
     return slowest > 4.0 * error + 0x1p-40 * (speeds + 1.0);
 }
 
-// n = s * fps_numerator - startOut * rate * fps_denominator, exactly, as a
-// double: exact on every smooth piece.
+// n = s * fps_numerator - startOut * rate * fps_denominator, as a double:
+// exact on every smooth piece but those of ramps too long to be joined by
+// lines.
 double StepNumerator(const SyncedAudioPiece& p, std::int64_t s, std::uint32_t numerator,
                      std::uint64_t samplesTimesDenominator) {
     return ToDouble(Subtract(Multiply(s, numerator), Multiply(p.smooth.startOut, samplesTimesDenominator)));
@@ -76,19 +84,24 @@ std::int64_t PolynomialSample(const SyncedAudioPiece& p, std::int64_t s) {
     return SaturatingTruncate<std::int64_t>(std::round(value));
 }
 
-// A smooth piece's source sample at the step numerator n.
-std::int64_t SmoothSample(const SyncedAudioPiece& p, double n, double scale, double spf) {
+// A smooth piece's value spf * P at the step numerator n, and its speed.
+SyncedAudioPosition SmoothPosition(const SyncedAudioPiece& p, double n, double scale, double spf) {
     const SyncedAudioSmoothRamp& r = p.smooth;
     const double frames = DifferenceAsDouble(r.endOut, r.startOut);
     const double d = n / scale;
-    double position;
+    const double fraction = d / frames;
     if (p.kind == SyncedAudioPieceKind::SmoothRampUp) {
-        position = r.anchorIn + d * SmoothUpFactor(d / frames, r.from, r.average);
-    } else {
-        const double rest = (frames * scale - n) / scale;
-        position = r.anchorIn - rest * SmoothDownFactor(d / frames, r.from, r.to, SmoothDownBump(r.average, r.from, r.to));
+        const double position = r.anchorIn + d * SmoothUpFactor(fraction, r.from, r.average);
+        return {spf * position, SmoothUpMultiplier(fraction, r.from, r.to)};
     }
-    return SaturatingTruncate<std::int64_t>(std::round(spf * position));
+    const double bump = SmoothDownBump(r.average, r.from, r.to);
+    const double rest = (frames * scale - n) / scale;
+    const double position = r.anchorIn - rest * SmoothDownFactor(fraction, r.from, r.to, bump);
+    return {spf * position, SmoothDownMultiplier(fraction, r.from, r.to, bump)};
+}
+
+std::int64_t SmoothSample(const SyncedAudioPiece& p, double n, double scale, double spf) {
+    return SaturatingTruncate<std::int64_t>(std::round(SmoothPosition(p, n, scale, spf).position));
 }
 
 }  // namespace
@@ -241,6 +254,19 @@ std::int64_t SyncedAudioTimeline::GetAdjustedSampleNumber(std::int64_t s) const 
                         static_cast<double>(samplesTimesDenominator), samplesPerFrame_);
 }
 
+SyncedAudioPosition SyncedAudioTimeline::ExactPositionAt(std::int64_t s) const {
+    if (pieces_.empty()) return {0.0, 0.0};
+    const SyncedAudioPiece& p = pieces_[PieceIndexOf(s)];
+    if (p.kind != SyncedAudioPieceKind::Polynomial) {
+        const std::uint64_t samplesTimesDenominator = static_cast<std::uint64_t>(rate_) * fpsDenominator_;
+        return SmoothPosition(p, StepNumerator(p, s, fpsNumerator_, samplesTimesDenominator),
+                              static_cast<double>(samplesTimesDenominator), samplesPerFrame_);
+    }
+    const double w = p.descending ? DifferenceAsDouble(p.reference, s) : DifferenceAsDouble(s, p.reference);
+    const double inner = p.b + w * p.c;
+    return {p.descending ? p.a - w * inner : p.a + w * inner, p.b + 2.0 * w * p.c};
+}
+
 void SyncedAudioTimeline::SourceSamples(std::int64_t first, std::int64_t count, std::int64_t* positions) const {
     if (count <= 0) return;
     if (pieces_.empty()) {
@@ -249,7 +275,6 @@ void SyncedAudioTimeline::SourceSamples(std::int64_t first, std::int64_t count, 
     }
     const std::uint64_t samplesTimesDenominator = static_cast<std::uint64_t>(rate_) * fpsDenominator_;
     const double scale = static_cast<double>(samplesTimesDenominator);
-    const double numerator = static_cast<double>(fpsNumerator_);
     std::size_t index = PieceIndexOf(first);
     for (std::int64_t i = 0; i < count; ++index) {
         const SyncedAudioPiece& p = pieces_[index];
@@ -261,11 +286,10 @@ void SyncedAudioTimeline::SourceSamples(std::int64_t first, std::int64_t count, 
         if (p.kind == SyncedAudioPieceKind::Polynomial) {
             for (std::int64_t j = 0; j < run; ++j) positions[i + j] = PolynomialSample(p, s + j);
         } else {
-            // The numerators are exact integers below 2^52 on a smooth
-            // piece, so stepping them by the numerator gives the lookup's.
-            const double n = StepNumerator(p, s, fpsNumerator_, samplesTimesDenominator);
-            for (std::int64_t j = 0; j < run; ++j)
-                positions[i + j] = SmoothSample(p, n + static_cast<double>(j) * numerator, scale, samplesPerFrame_);
+            for (std::int64_t j = 0; j < run; ++j) {
+                const double n = StepNumerator(p, s + j, fpsNumerator_, samplesTimesDenominator);
+                positions[i + j] = SmoothSample(p, n, scale, samplesPerFrame_);
+            }
         }
         i += run;
     }

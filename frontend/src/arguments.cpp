@@ -3,6 +3,7 @@
 #include <string>
 
 #include "call_checks.h"
+#include "velocitor/frontend/ease.h"
 
 namespace velocitor {
 
@@ -52,10 +53,13 @@ ResolvedRamp ResolveArguments(const ClipProperties& clip, const ScriptArguments&
     ramp.endMultiplier =
         arguments.endMultiplier ? ScriptFloat("end_multiplier", *arguments.endMultiplier) : ramp.startMultiplier;
 
+    ramp.ease = arguments.ease ? EaseNamed(*arguments.ease) : kEaseNames.front().ease;
+
     // The core takes the seconds before the multipliers.
     ramp.core = VelocitorCore(clip.frameCount, ramp.firstFrame, ramp.lastFrame,
                               static_cast<double>(ramp.framesPerSecond), ramp.upSeconds, ramp.downSeconds,
-                              ramp.startMultiplier, ramp.fullMultiplier, ramp.endMultiplier, clip.samplesPerFrame);
+                              ramp.startMultiplier, ramp.fullMultiplier, ramp.endMultiplier, clip.samplesPerFrame,
+                              ramp.ease);
     RequirePlayableResult(ramp.core, clip);
     ramp.hasAudio = clip.hasAudio;
     ramp.smoothAudio = arguments.smoothAudio.value_or(false);

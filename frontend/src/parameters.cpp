@@ -55,6 +55,8 @@ ScriptArguments ReadScriptArguments(const ArgumentSource& source) {
                     arguments.*field = source.String(index);
                 } else if constexpr (std::is_same_v<Field, std::optional<bool> ScriptArguments::*>) {
                     arguments.*field = source.Bool(index);
+                } else if constexpr (std::is_same_v<Field, std::optional<std::string> ScriptArguments::*>) {
+                    arguments.*field = source.String(index);
                 }
             },
             kScriptParameters[index].field);

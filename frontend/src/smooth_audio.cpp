@@ -108,7 +108,7 @@ private:
             const std::int64_t s = first + j;
             while (s > pieces_[piece].lastSample) ++piece;
             plans_[static_cast<std::size_t>(j)] =
-                PlanOf(detail::PositionOnPiece(pieces_[piece], s), source_.sampleCount);
+                PlanOf(detail::PositionOnPiece(timeline_, pieces_[piece], s), source_.sampleCount);
         }
         return piece;
     }
@@ -257,7 +257,7 @@ std::vector<SourceSpan> SmoothAudioSpans(const SyncedAudioTimeline& timeline, co
             if (first > INT64_MAX - j) break;
             const std::int64_t s = first + j;
             while (s > pieces[piece].lastSample) ++piece;
-            const Plan plan = PlanOf(detail::PositionOnPiece(pieces[piece], s), source.sampleCount);
+            const Plan plan = PlanOf(detail::PositionOnPiece(timeline, pieces[piece], s), source.sampleCount);
             if (plan.kind == Kind::Silence) continue;
             lo = std::min(lo, plan.lo);
             hi = std::max(hi, plan.hi);

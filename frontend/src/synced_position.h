@@ -24,7 +24,13 @@ inline double StepsFrom(std::int64_t s, std::int64_t reference) {
     return static_cast<double>(s) - static_cast<double>(reference);
 }
 
-inline ExactPosition PositionOnPiece(const SyncedAudioPiece& p, std::int64_t s) {
+// A piece of a smooth ramp is evaluated by the timeline itself.
+inline ExactPosition PositionOnPiece(const SyncedAudioTimeline& timeline, const SyncedAudioPiece& p,
+                                     std::int64_t s) {
+    if (p.kind != SyncedAudioPieceKind::Polynomial) {
+        const SyncedAudioPosition exact = timeline.ExactPositionAt(s);
+        return {exact.position, exact.speed};
+    }
     const double w = p.descending ? StepsFrom(p.reference, s) : StepsFrom(s, p.reference);
     const double inner = p.b + w * p.c;
     const double value = p.descending ? p.a - w * inner : p.a + w * inner;

@@ -218,55 +218,61 @@ private:
 // up to the frame after the ramp down, the output differs from the sine at
 // the synced timeline's positions by at most -80 dB of the signal.
 TEST(PluginSmoothTone, FollowsTheSineAtThePicturesPositions) {
-    auto env = std::make_unique<minihost::Environment>();
-    env->LoadPlugin(kPluginPath);
-    const minihost::SourceClipOptions options = minihost::ClipOptions(300, 30000, 1001, 48000, SAMPLE_FLOAT, 2);
-    const double frequency = 1000.0;
-    const PClip retimed = env->Call("Velocitor", {AVSValue(PClip(new ToneClip(options, frequency)))},
-                                    {{"first_frame", AVSValue(30)},
-                                     {"last_frame", AVSValue(269)},
-                                     {"up_seconds", AVSValue(1.5)},
-                                     {"down_seconds", AVSValue(1.5)},
-                                     {"smooth_audio", AVSValue(true)}})
-                              .AsClip();
-    // The same call resolved by the layer, for the timeline's positions.
-    ClipProperties clip;
-    clip.frameCount = 300;
-    clip.fpsNumerator = 30000;
-    clip.fpsDenominator = 1001;
-    clip.samplesPerFrame = 1601;
-    clip.hasAudio = true;
-    clip.audioRate = 48000;
-    ScriptArguments arguments;
-    arguments.firstFrame = 30;
-    arguments.lastFrame = 269;
-    arguments.upSeconds = 1.5;
-    arguments.downSeconds = 1.5;
-    arguments.smoothAudio = true;
-    const ResolvedRamp ramp = ResolveArguments(clip, arguments);
-    const VelocitorCore& core = ramp.core;
-    const SyncedAudioTimeline& timeline = ramp.syncedAudio;
-    const std::int64_t from = timeline.AudioSamplesFromFrames(core.frameTimeline.upStartOut - 1);
-    const std::int64_t to = timeline.AudioSamplesFromFrames(core.frameTimeline.downEndOut + 2);
-    std::vector<float> out(static_cast<std::size_t>(to - from) * 2);
-    retimed->GetAudio(out.data(), from, to - from, env.get());
-    double worst = -1000;
-    for (std::int64_t w = from; w + 240 <= to; w += 240) {
-        double error = 0;
-        double signal = 0;
-        for (std::int64_t s = w; s < w + 240; ++s) {
-            const double position = PositionOf(timeline, s);
-            for (int c = 0; c < 2; ++c) {
-                const double ideal = ToneClip::Value(position, c, frequency, 48000);
-                const double e = out[static_cast<std::size_t>((s - from) * 2 + c)] - ideal;
-                error += e * e;
-                signal += ideal * ideal;
+    // Both eases: on a smooth ramp the positions come from its smooth pieces.
+    for (const char* ease : {"linear", "smooth"}) {
+        SCOPED_TRACE(ease);
+        auto env = std::make_unique<minihost::Environment>();
+        env->LoadPlugin(kPluginPath);
+        const minihost::SourceClipOptions options = minihost::ClipOptions(300, 30000, 1001, 48000, SAMPLE_FLOAT, 2);
+        const double frequency = 1000.0;
+        const PClip retimed = env->Call("Velocitor", {AVSValue(PClip(new ToneClip(options, frequency)))},
+                                        {{"first_frame", AVSValue(30)},
+                                         {"last_frame", AVSValue(269)},
+                                         {"up_seconds", AVSValue(1.5)},
+                                         {"down_seconds", AVSValue(1.5)},
+                                         {"ease", AVSValue(ease)},
+                                         {"smooth_audio", AVSValue(true)}})
+                                  .AsClip();
+        // The same call resolved by the layer, for the timeline's positions.
+        ClipProperties clip;
+        clip.frameCount = 300;
+        clip.fpsNumerator = 30000;
+        clip.fpsDenominator = 1001;
+        clip.samplesPerFrame = 1601;
+        clip.hasAudio = true;
+        clip.audioRate = 48000;
+        ScriptArguments arguments;
+        arguments.firstFrame = 30;
+        arguments.lastFrame = 269;
+        arguments.upSeconds = 1.5;
+        arguments.downSeconds = 1.5;
+        arguments.ease = ease;
+        arguments.smoothAudio = true;
+        const ResolvedRamp ramp = ResolveArguments(clip, arguments);
+        const VelocitorCore& core = ramp.core;
+        const SyncedAudioTimeline& timeline = ramp.syncedAudio;
+        const std::int64_t from = timeline.AudioSamplesFromFrames(core.frameTimeline.upStartOut - 1);
+        const std::int64_t to = timeline.AudioSamplesFromFrames(core.frameTimeline.downEndOut + 2);
+        std::vector<float> out(static_cast<std::size_t>(to - from) * 2);
+        retimed->GetAudio(out.data(), from, to - from, env.get());
+        double worst = -1000;
+        for (std::int64_t w = from; w + 240 <= to; w += 240) {
+            double error = 0;
+            double signal = 0;
+            for (std::int64_t s = w; s < w + 240; ++s) {
+                const double position = PositionOf(timeline, s);
+                for (int c = 0; c < 2; ++c) {
+                    const double ideal = ToneClip::Value(position, c, frequency, 48000);
+                    const double e = out[static_cast<std::size_t>((s - from) * 2 + c)] - ideal;
+                    error += e * e;
+                    signal += ideal * ideal;
+                }
             }
+            worst = std::max(worst, 10.0 * std::log10(error / signal));
         }
-        worst = std::max(worst, 10.0 * std::log10(error / signal));
+        EXPECT_LE(worst, -80.0);
+        RecordProperty(std::string("worst_window_db_") + ease, std::to_string(worst));
     }
-    EXPECT_LE(worst, -80.0);
-    RecordProperty("worst_window_db", std::to_string(worst));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using velocitor::ScriptArguments;
 TEST(ParameterString, IsTheSignatureScriptsAreCheckedAgainst) {
     EXPECT_STREQ(ParameterString(),
                  "c[first_frame]i[last_frame]i[start_multiplier]f[full_multiplier]f[up_seconds]f[down_seconds]f"
-                 "[script_variable]s[end_multiplier]f[sync_audio]b[smooth_audio]b[blend_frames]b");
+                 "[script_variable]s[end_multiplier]f[sync_audio]b[ease]s[smooth_audio]b[blend_frames]b");
 }
 
 TEST(ParameterString, KeepsOneStorageForTheHostToHold) {
@@ -96,8 +96,9 @@ TEST(ReadScriptArguments, PutsEachGivenArgumentIntoItsOwnField) {
                              {7, std::string("ramp")},
                              {8, 1.5},
                              {9, true},
-                             {10, true},
-                             {11, true}});
+                             {10, std::string("smooth")},
+                             {11, true},
+                             {12, true}});
     const ScriptArguments arguments = ReadScriptArguments(call);
     EXPECT_EQ(arguments.firstFrame, 48);
     EXPECT_EQ(arguments.lastFrame, 191);
@@ -108,6 +109,7 @@ TEST(ReadScriptArguments, PutsEachGivenArgumentIntoItsOwnField) {
     EXPECT_EQ(arguments.scriptVariable, "ramp");
     EXPECT_EQ(arguments.endMultiplier, 1.5);
     EXPECT_EQ(arguments.syncAudio, true);
+    EXPECT_EQ(arguments.ease, "smooth");
     EXPECT_EQ(arguments.smoothAudio, true);
     EXPECT_EQ(arguments.blendFrames, true);
 }
@@ -124,6 +126,7 @@ TEST(ReadScriptArguments, LeavesOutWhatTheCallLeftOutAndAsksNothingOfIt) {
     EXPECT_EQ(arguments.scriptVariable, "");
     EXPECT_FALSE(arguments.endMultiplier);
     EXPECT_FALSE(arguments.syncAudio);
+    EXPECT_FALSE(arguments.ease);
     EXPECT_FALSE(arguments.smoothAudio);
     EXPECT_FALSE(arguments.blendFrames);
     // The clip is the glue's to read; only the full multiplier was asked for.

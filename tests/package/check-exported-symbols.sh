@@ -30,6 +30,7 @@ public=(
   "SyncedAudioTimeline::~SyncedAudioTimeline()"
   "SyncedAudioTimeline::GetAdjustedSampleNumber(long) const"
   "SyncedAudioTimeline::SourceSamples(long, long, long*) const"
+  "SyncedAudioTimeline::ExactPositionAt(long) const"
   "SyncedAudioTimeline::AudioSamplesFromFrames(long) const"
   "SyncedAudioTimeline::OutputSampleCount() const"
   "SyncedAudioTimeline::SteepestSlope() const"

@@ -99,6 +99,18 @@ const RefusalCase kRefusals[] = {
      "Velocitor: full_multiplier is beyond the range of a script float (got 1e+300)"},
     {"DownSecondsBeyondFloatRange", Clip(240), [] { return Arguments{{"down_seconds", AVSValue(-1e39)}}; },
      "Velocitor: down_seconds is beyond the range of a script float (got -1e+39)"},
+    // Ease names are whole and case-sensitive; the refusal lists them.
+    {"EaseOfAnotherCase", Clip(240), [] { return Arguments{{"ease", AVSValue("Smooth")}}; },
+     "Velocitor: ease must be \"linear\" or \"smooth\" (got \"Smooth\")"},
+    {"EmptyEase", Clip(240), [] { return Arguments{{"ease", AVSValue("")}}; },
+     "Velocitor: ease must be \"linear\" or \"smooth\" (got \"\")"},
+    {"UnknownEase", Clip(240), [] { return Arguments{{"ease", AVSValue("ease-in")}}; },
+     "Velocitor: ease must be \"linear\" or \"smooth\" (got \"ease-in\")"},
+    // The ramps refuse alike whatever their ease.
+    {"SmoothOverlappingRamps", Clip(240),
+     [] { return Arguments{{"first_frame", AVSValue(48)}, {"last_frame", AVSValue(100)},
+                           {"up_seconds", AVSValue(1)}, {"down_seconds", AVSValue(1)}, {"ease", AVSValue("smooth")}}; },
+     "Velocitor: Ramps cannot overlap! For this clip, first_frame and last_frame must be at least 73 frames apart!"},
 };
 // clang-format on
 
@@ -133,7 +145,8 @@ TEST(Refusals, WrongArgumentTypeRejectedByTheHost) {
     for (const Arguments& arguments : {Arguments{{"first_frame", AVSValue("48")}},
                                        Arguments{{"first_frame", AVSValue(48.5)}},
                                        Arguments{{"script_variable", AVSValue(1)}},
-                                       Arguments{{"sync_audio", AVSValue(1)}}}) {
+                                       Arguments{{"sync_audio", AVSValue(1)}},
+                                       Arguments{{"ease", AVSValue(1)}}}) {
         const std::string message = plugintest::RefusalOf(*plugin.env, source, arguments);
         EXPECT_NE(message.find("Velocitor"), std::string::npos) << message;
         EXPECT_EQ(message.rfind("Velocitor: ", 0), std::string::npos) << "refused by the plugin: " << message;

@@ -15,7 +15,7 @@ TEST(Registration, RegistersVelocitorWithItsParameterString) {
     EXPECT_EQ(function->name, "Velocitor");
     EXPECT_EQ(function->params,
               "c[first_frame]i[last_frame]i[start_multiplier]f[full_multiplier]f[up_seconds]f[down_seconds]f"
-              "[script_variable]s[end_multiplier]f[sync_audio]b[smooth_audio]b[blend_frames]b");
+              "[script_variable]s[end_multiplier]f[sync_audio]b[ease]s[smooth_audio]b[blend_frames]b");
     EXPECT_EQ(function->user_data, nullptr);
 }
 

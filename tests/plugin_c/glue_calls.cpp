@@ -71,6 +71,20 @@ std::vector<Call> WorkedExamples() {
          With(With(FractionalArguments(), "smooth_audio", AVSValue(true)), "sync_audio", AVSValue(true))},
         {"RampsFromFrameZeroToTheLastFrame", TypicalClip(),
          {{"first_frame", AVSValue(0)}, {"last_frame", AVSValue(239)}, {"full_multiplier", AVSValue(3)}}},
+        // Eased ramps: their frames, multiplier texts and properties, and
+        // both kinds of sound inside the ramps.
+        {"SmoothTypicalRequest", TypicalClip(), With(TypicalArguments(), "ease", AVSValue("smooth"))},
+        {"LinearEaseIsTheDefault", TypicalClip(), With(TypicalArguments(), "ease", AVSValue("linear"))},
+        {"SmoothFractionalSpeedsWithSyncedAudio", ClipOptions(300, 30000, 1001, 48000, SAMPLE_FLOAT, 2),
+         With(With(FractionalArguments(), "ease", AVSValue("smooth")), "sync_audio", AVSValue(true))},
+        {"SmoothFractionalSpeedsWithSmoothAudio", ClipOptions(300, 30000, 1001, 48000, SAMPLE_FLOAT, 2),
+         With(With(FractionalArguments(), "ease", AVSValue("smooth")), "smooth_audio", AVSValue(true))},
+        // A three-frame ramp down from 10 to 0.1 that keeps the linear
+        // formulas, after a smooth ramp up.
+        {"SmoothSteepShortRampDown", ClipOptions(400, 24, 1, 48000, SAMPLE_INT16, 2),
+         {{"first_frame", AVSValue(48)}, {"last_frame", AVSValue(210)}, {"full_multiplier", AVSValue(10.0)},
+          {"end_multiplier", AVSValue(0.1)}, {"up_seconds", AVSValue(1.0)}, {"down_seconds", AVSValue(0.125)},
+          {"ease", AVSValue("smooth")}, {"sync_audio", AVSValue(true)}}},
     };
     return calls;
 }
@@ -109,6 +123,8 @@ std::vector<Call> Refusals() {
          {{"first_frame", AVSValue(150)}, {"last_frame", AVSValue(100)}, {"up_seconds", AVSValue(0)},
           {"down_seconds", AVSValue(0)}}},
         {"RefusedZeroStartMultiplier", TypicalClip(), {{"start_multiplier", AVSValue(0)}}},
+        {"RefusedEaseOfAnotherCase", TypicalClip(), With(TypicalArguments(), "ease", AVSValue("Smooth"))},
+        {"RefusedEmptyEase", TypicalClip(), With(TypicalArguments(), "ease", AVSValue(""))},
         {"RefusedSmoothAudioWithoutSyncAudio", TypicalClip(),
          With(With(TypicalArguments(), "sync_audio", AVSValue(false)), "smooth_audio", AVSValue(true))},
         {"RefusedNegativeUpSeconds", TypicalClip(), {{"up_seconds", AVSValue(-1)}}},
@@ -185,6 +201,7 @@ std::vector<Call> GeneratedRamps() {
     std::mt19937 random(20240611);
     // Its own draws, so that the calls drawn before smooth_audio existed stay as they were.
     std::mt19937 smoothRandom(20250101);
+    std::mt19937 easeRandom(20250301);
     const auto pick = [&](const auto& values) {
         return values[std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(random)];
     };
@@ -217,6 +234,9 @@ std::vector<Call> GeneratedRamps() {
         if (chance(0.4)) call.arguments.push_back({"sync_audio", AVSValue(chance(0.7))});
         if (std::bernoulli_distribution(0.3)(smoothRandom))
             call.arguments.push_back({"smooth_audio", AVSValue(std::bernoulli_distribution(0.8)(smoothRandom))});
+        if (std::bernoulli_distribution(0.4)(easeRandom))
+            call.arguments.push_back(
+                {"ease", AVSValue(std::bernoulli_distribution(0.8)(easeRandom) ? "smooth" : "linear")});
         call.cached = chance(0.3);
         call.interfaceVersion = pick(std::vector<int>{9, 12, 12});
         calls.push_back(call);

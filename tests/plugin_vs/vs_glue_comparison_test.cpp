@@ -68,12 +68,17 @@ std::optional<Translation> Translate(const Call& call) {
             value = std::int64_t{v.AsInt(0)};
         } else if (v.IsFloat()) {
             value = v.AsFloat(0.0f);
+        } else if (v.IsString() && argument.name == "ease") {
+            // The one string argument both plugins take; a string elsewhere is
+            // a wrong type, refused by each host in its own words.
+            value = std::string(v.AsString(""));
         } else {
             return std::nullopt;
         }
         static const std::vector<std::string> known = {"first_frame",  "last_frame", "start_multiplier",
                                                        "full_multiplier", "up_seconds", "down_seconds",
-                                                       "end_multiplier", "sync_audio", "smooth_audio"};
+                                                       "end_multiplier", "sync_audio", "ease",
+                                                       "smooth_audio"};
         if (std::find(known.begin(), known.end(), argument.name) == known.end()) return std::nullopt;
         t.audio.emplace_back(argument.name, value);
         t.avsAudio.push_back(argument);

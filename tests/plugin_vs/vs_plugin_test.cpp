@@ -62,12 +62,12 @@ TEST(VapourSynthPlugin, RegistersRampAndRampAudioInItsNamespace) {
     EXPECT_STREQ(Api()->getPluginFunctionArguments(ramp),
                  "clip:vnode;first_frame:int:opt;last_frame:int:opt;start_multiplier:float:opt;"
                  "full_multiplier:float:opt;up_seconds:float:opt;down_seconds:float:opt;end_multiplier:float:opt;"
-                 "blend_frames:int:opt;");
+                 "ease:data:opt;blend_frames:int:opt;");
     EXPECT_STREQ(Api()->getPluginFunctionReturnType(ramp), "clip:vnode;");
     EXPECT_STREQ(Api()->getPluginFunctionArguments(audio),
                  "clip:anode;video:vnode;first_frame:int:opt;last_frame:int:opt;start_multiplier:float:opt;"
                  "full_multiplier:float:opt;up_seconds:float:opt;down_seconds:float:opt;end_multiplier:float:opt;"
-                 "sync_audio:int:opt;smooth_audio:int:opt;");
+                 "sync_audio:int:opt;ease:data:opt;smooth_audio:int:opt;");
     EXPECT_STREQ(Api()->getPluginFunctionReturnType(audio), "clip:anode;");
     // Loaded by a core of API 4.0, which refuses plugins that declare more.
     EXPECT_TRUE(minivs::Messages(session.Core()).empty());

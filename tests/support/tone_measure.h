@@ -18,8 +18,9 @@
 namespace velocitor::testing {
 
 // P(s) in source samples and its slope dP/ds, as synced_audio.h defines
-// them; nothing where s - reference does not fit 64 bits (far outside any
-// clip).
+// them (a smooth ramp's pieces by the timeline's own evaluation of their
+// formula); nothing where s - reference does not fit 64 bits (far outside
+// any clip).
 struct ExactPosition {
     double position;
     double speed;
@@ -27,6 +28,10 @@ struct ExactPosition {
 
 inline std::optional<ExactPosition> ExactPositionOf(const SyncedAudioTimeline& timeline, std::int64_t s) {
     const SyncedAudioPiece& p = timeline.Pieces()[timeline.PieceIndexOf(s)];
+    if (p.kind != SyncedAudioPieceKind::Polynomial) {
+        const SyncedAudioPosition exact = timeline.ExactPositionAt(s);
+        return ExactPosition{exact.position, exact.speed};
+    }
     const std::int64_t from = p.descending ? s : p.reference;
     const std::int64_t to = p.descending ? p.reference : s;
     if ((from < 0 && to > INT64_MAX + from) || (from > 0 && to < INT64_MIN + from)) return std::nullopt;

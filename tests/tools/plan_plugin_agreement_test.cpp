@@ -198,6 +198,11 @@ std::vector<Request> WorkedExamples() {
     std::vector<Request> requests;
     requests.push_back(Typical("typical request"));
     {
+        Request r = Typical("typical request, smooth");
+        r.ease = "smooth";
+        requests.push_back(r);
+    }
+    {
         Request r;
         r.name = "300 frames at 30000/1001, every default";
         r.frames = 300;

@@ -95,7 +95,8 @@ TEST(PlanReadme, HelpDescribesEveryArgumentInTheWordsOfTheArgumentTable) {
         const std::string value = cells[1] == "int" ? "N" : cells[1] == "float" ? "X" : cells[1] == "bool" ? "true|false" : "TEXT";
         std::string dashed = name;
         for (char& c : dashed) c = c == '_' ? '-' : c;
-        const std::string option = "--" + name + ",--" + dashed + " " + value;
+        // A name without underscores has no second spelling.
+        const std::string option = (dashed == name ? "--" + name : "--" + name + ",--" + dashed) + " " + value;
         const std::size_t at = help.out.find(option);
         ASSERT_NE(at, std::string::npos) << option << " in\n" << help.out;
         // The description follows on the same line or the next.

@@ -59,6 +59,14 @@ std::vector<AgreementCase> Cases() {
         cases.push_back({"blend_frames from half speed to 3.5x", FileClip(240, 24, 1, 48000), call});
     }
     {
+        // Eased ramps: their frames, and the sound that follows them.
+        RetimeCall call = TypicalCall();
+        call.firstFrame = 60;
+        call.lastFrame = 239;
+        call.ease = "smooth";
+        cases.push_back({"smooth ramps at 30000/1001, 48 kHz", FileClip(300, 30000, 1001, 48000), call});
+    }
+    {
         // The core's own sample timeline ends before the picture here; the
         // host plays silence after it, and the tool writes that silence.
         RetimeCall call = TypicalCall();

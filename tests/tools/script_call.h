@@ -29,6 +29,7 @@ struct ScriptCall {
     std::optional<float> endMultiplier;
     std::optional<bool> syncAudio;
     std::optional<bool> blendFrames;
+    const char* ease = nullptr;  // a string literal; nullptr: left out
 };
 
 // The README's typical request: double speed from source frame 48 to 191,
@@ -67,6 +68,7 @@ inline std::vector<std::string> ToolOptions(const ScriptCall& call) {
     if (call.endMultiplier) add("--end_multiplier", FloatText(*call.endMultiplier));
     if (call.syncAudio) add("--sync_audio", *call.syncAudio ? "true" : "false");
     if (call.blendFrames) add("--blend-frames", *call.blendFrames ? "true" : "false");
+    if (call.ease) add("--ease", call.ease);
     return options;
 }
 
@@ -82,6 +84,7 @@ inline std::vector<minihost::NamedArg> NamedArguments(const ScriptCall& call) {
     if (call.endMultiplier) arguments.push_back({"end_multiplier", AVSValue(*call.endMultiplier)});
     if (call.syncAudio) arguments.push_back({"sync_audio", AVSValue(*call.syncAudio)});
     if (call.blendFrames) arguments.push_back({"blend_frames", AVSValue(*call.blendFrames)});
+    if (call.ease) arguments.push_back({"ease", AVSValue(call.ease)});
     return arguments;
 }
 

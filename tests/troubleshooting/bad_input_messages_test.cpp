@@ -86,6 +86,8 @@ std::vector<BadInput> Cases() {
         {"SyncedAudioLengthOverflows", Clip(240, 4294967295u, 4294967295u, 2147483647), {{"sync_audio", true}},
          "Velocitor: The synced audio would be longer than 64-bit sample numbers hold (150 output frames at "
          "2147483647 Hz and 4294967295/4294967295 fps): fix the clip's frame rate or audio rate first"},
+        {"UnknownEase", Clip(), {{"ease", "Smooth"}},
+         "Velocitor: ease must be \"linear\" or \"smooth\" (got \"Smooth\")"},
         {"SmoothAudioWithoutSyncAudio", Clip(), {{"sync_audio", false}, {"smooth_audio", true}},
          "Velocitor: smooth_audio=true follows the picture as sync_audio=true does, so it cannot be combined with "
          "sync_audio=false: leave sync_audio out or set it to true"},

@@ -38,9 +38,11 @@
 //    lookup's smooth formula at the fractional step x - upStartOut (or
 //    downEndOut - x). Where its speed comes so close to zero that rounding
 //    could make it fall between two samples (or its numbers grow beyond the
-//    range in which that can be ruled out), the frames of that ramp are
-//    joined by straight lines and bridges instead: there alone the sound
-//    leaves the picture's curve between frames.
+//    range in which that can be ruled out), the frames of a ramp of up to
+//    65536 frames are joined by straight lines and bridges instead: there
+//    alone the sound leaves the picture's curve between frames. (A longer
+//    ramp follows its formula all the same; it fails the test only at speeds
+//    or lengths far beyond any real clip's.)
 //
 // Evaluation order. The line of output samples is cut into pieces (sections,
 // the frames between them, bridges). On a piece of the kind Polynomial,
@@ -58,8 +60,9 @@
 //
 // A piece of a smooth kind follows its ramp's formula (SyncedAudioSmoothRamp,
 // R = endOut - startOut, rd = rate * fps_denominator as a double):
-//     n = s * fps_numerator - startOut * rate * fps_denominator, an exact
-//         integer below 2^53 on every smooth piece, as a double
+//     n = s * fps_numerator - startOut * rate * fps_denominator, formed
+//         exactly and rounded to a double (on any real clip an integer
+//         below 2^52, which it holds exactly)
 //     d = n / rd                          (output frames since startOut)
 //     ramp up:   P = anchorIn + d * ((average - from) * w + from),
 //                p = d / R, w = ((2 - p) * p) * p
@@ -127,6 +130,13 @@ struct SyncedAudioPiece {
     SyncedAudioSmoothRamp smooth;  // the smooth kinds' ramp; 0 for Polynomial
 };
 
+// The source position of an output sample before its rounding, and the
+// speed there.
+struct SyncedAudioPosition {
+    double position;  // in source samples: the value the lookup rounds
+    double speed;     // its slope, source samples per output sample
+};
+
 // The synced sample timeline of one ramp: a plain value, computed once and
 // then only read; the lookups are safe to call from several threads at once.
 class VELOCITOR_CORE_API SyncedAudioTimeline {
@@ -166,6 +176,11 @@ public:
     // Source sample of output sample s. Accepts any s (negative ones and ones
     // past the end too); results beyond the 64-bit range saturate.
     std::int64_t GetAdjustedSampleNumber(std::int64_t s) const;
+
+    // The value GetAdjustedSampleNumber(s) rounds, evaluated in the order
+    // stated above, and the slope of its piece's formula at s (for a
+    // polynomial b + 2 * w * c, on a smooth piece the smooth speed at d).
+    SyncedAudioPosition ExactPositionAt(std::int64_t s) const;
 
     // positions[i] = GetAdjustedSampleNumber(first + i) for i in [0, count),
     // without a search for each sample's piece. The output positions first

@@ -33,7 +33,7 @@ template <typename T>
 void AddScriptArgument(CLI::App& app, const std::string& name, T& target, const std::string& help) {
     std::string dashed = name;
     std::replace(dashed.begin(), dashed.end(), '_', '-');
-    const std::string names = "--" + name + ",--" + dashed;
+    const std::string names = dashed == name ? "--" + name : "--" + name + ",--" + dashed;
     // The value is named as a script author would: N for a whole number, X
     // for any number, TEXT, true|false.
     if constexpr (std::is_same_v<T, std::string>) {
@@ -44,6 +44,8 @@ void AddScriptArgument(CLI::App& app, const std::string& name, T& target, const 
             names, [&target](const Value& value) { target = value; }, help);
         if constexpr (std::is_same_v<Value, bool>) {
             option->type_name("true|false");
+        } else if constexpr (std::is_same_v<Value, std::string>) {
+            option->type_name("TEXT");
         } else if constexpr (std::is_floating_point_v<Value>) {
             option->type_name("X")->check(kScriptFloat);
         } else {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "velocitor/frontend/ease.h"
+
 namespace velocitor::plan {
 
 namespace {
@@ -39,6 +41,7 @@ json ArgumentsJson(const RampPlan& plan) {
         {"script_variable", argument(r.scriptVariable, !r.scriptVariable.empty())},
         {"end_multiplier", argument(static_cast<double>(r.endMultiplier), g.endMultiplier)},
         {"sync_audio", argument(r.syncAudio, g.syncAudio)},
+        {"ease", argument(std::string(NameOfEase(r.ease)), g.ease)},
         {"smooth_audio", argument(r.smoothAudio, g.smoothAudio)},
     };
 }

@@ -80,7 +80,7 @@ RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& argume
                   arguments.startMultiplier.has_value(), arguments.fullMultiplier.has_value(),
                   arguments.upSeconds.has_value(),       arguments.downSeconds.has_value(),
                   arguments.endMultiplier.has_value(),   arguments.syncAudio.has_value(),
-                  arguments.smoothAudio.has_value()};
+                  arguments.ease.has_value(),            arguments.smoothAudio.has_value()};
     plan.ramp = ResolveArguments(ToClipProperties(clip), arguments);
 
     const VelocitorCore& core = plan.ramp.core;

@@ -91,6 +91,7 @@ struct GivenArguments {
     bool downSeconds = false;
     bool endMultiplier = false;
     bool syncAudio = false;
+    bool ease = false;
     bool smoothAudio = false;
 };
 

@@ -31,14 +31,15 @@ bool IsParameterName(std::string_view word) {
     return false;
 }
 
-// Parameter names and literal values as code: `up_seconds`, `""`.
+// Parameter names and quoted values as code: `up_seconds`, `""`, `"linear"`.
 std::string MarkedUp(std::string_view text) {
     std::string result;
     std::size_t i = 0;
     while (i < text.size()) {
         const std::size_t end = text.find_first_of(" ,;:()", i);
         const std::string_view word = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
-        if (IsParameterName(word) || word == "\"\"") {
+        const bool quoted = word.size() >= 2 && word.front() == '"' && word.back() == '"';
+        if (IsParameterName(word) || quoted) {
             result += "`" + std::string(word) + "`";
         } else {
             result += word;

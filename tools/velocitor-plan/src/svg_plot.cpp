@@ -398,7 +398,8 @@ private:
         return "first_frame " + std::to_string(r.firstFrame) + ", last_frame " + std::to_string(r.lastFrame) +
                ", multipliers " + Shortest(r.startMultiplier) + " / " + Shortest(r.fullMultiplier) + " / " +
                Shortest(r.endMultiplier) + ", up " + Shortest(r.upSeconds) + " s (" + Frames(plan_.upFrames) +
-               "), down " + Shortest(r.downSeconds) + " s (" + Frames(plan_.downFrames) + ")";
+               "), down " + Shortest(r.downSeconds) + " s (" + Frames(plan_.downFrames) + ")" +
+               (r.ease == RampEase::Smooth ? ", smooth" : "");
     }
 
     // Legend entries: a sample of the mark and its meaning. Markers appear

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "number_text.h"
+#include "velocitor/frontend/ease.h"
 
 namespace velocitor::plan {
 
@@ -72,7 +73,8 @@ void WriteCall(const RampPlan& plan, std::ostream& out) {
                        ", up_seconds=" + Shortest(r.upSeconds) + ", down_seconds=" + Shortest(r.downSeconds);
     if (!r.scriptVariable.empty()) call += ", script_variable=\"" + r.scriptVariable + "\"";
     call += ", end_multiplier=" + Shortest(r.endMultiplier) + ", sync_audio=" + (r.syncAudio ? "true" : "false") +
-            ", smooth_audio=" + (r.smoothAudio ? "true" : "false") + ")";
+            ", ease=\"" + std::string(NameOfEase(r.ease)) + "\", smooth_audio=" + (r.smoothAudio ? "true" : "false") +
+            ")";
     WriteWrapped(out, call, "Call: ", "      ");
 
     const GivenArguments& g = plan.given;
@@ -85,6 +87,7 @@ void WriteCall(const RampPlan& plan, std::ostream& out) {
     if (!g.downSeconds) defaulted.push_back("down_seconds");
     if (!g.endMultiplier) defaulted.push_back("end_multiplier");
     if (!g.syncAudio) defaulted.push_back("sync_audio");
+    if (!g.ease) defaulted.push_back("ease");
     if (!g.smoothAudio) defaulted.push_back("smooth_audio");
     if (!defaulted.empty()) {
         std::string list;

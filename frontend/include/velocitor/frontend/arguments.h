@@ -59,6 +59,7 @@ struct ScriptArguments {
     std::string scriptVariable;  // empty: nothing is published
     std::optional<double> endMultiplier;
     std::optional<bool> syncAudio;
+    std::optional<std::string> ease;  // the name of the ease; left out: "linear"
     std::optional<bool> smoothAudio;
     std::optional<bool> blendFrames;
 };
@@ -72,6 +73,7 @@ struct ResolvedRamp {
     float endMultiplier = 0.0f;
     float upSeconds = 0.0f;
     float downSeconds = 0.0f;
+    RampEase ease = RampEase::Linear;
     std::uint32_t framesPerSecond = 0;  // integer quotient: 29 for 30000/1001
     std::string scriptVariable;
     VelocitorCore core;

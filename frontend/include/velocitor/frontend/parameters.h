@@ -37,7 +37,8 @@ enum class ParameterType : char { Clip = 'c', Int = 'i', Float = 'f', String = '
 // Where an argument lands in ScriptArguments; the clip has no field.
 using ArgumentField = std::variant<std::monostate, std::optional<std::int32_t> ScriptArguments::*,
                                    std::optional<double> ScriptArguments::*, std::string ScriptArguments::*,
-                                   std::optional<bool> ScriptArguments::*>;
+                                   std::optional<bool> ScriptArguments::*,
+                                   std::optional<std::string> ScriptArguments::*>;
 
 // Which functions of a frame server with separate video and audio nodes
 // (VapourSynth's `Ramp` and `RampAudio`) take a parameter. The unnamed clip
@@ -62,13 +63,14 @@ struct ScriptParameter {
             case 2: return ParameterType::Float;
             case 3: return ParameterType::String;
             case 4: return ParameterType::Bool;
+            case 5: return ParameterType::String;
             default: return ParameterType::Clip;
         }
     }
 };
 
 // In the order of the parameter string: index i is args[i] of a call.
-inline constexpr std::array<ScriptParameter, 12> kScriptParameters{{
+inline constexpr std::array<ScriptParameter, 13> kScriptParameters{{
     {"", {}, "required", "the source clip"},
     {"first_frame", &ScriptArguments::firstFrame, "0",
      "source frame where the ramp up starts; a frame of the clip, 0 to frame count - 1"},
@@ -86,6 +88,9 @@ inline constexpr std::array<ScriptParameter, 12> kScriptParameters{{
     {"sync_audio", &ScriptArguments::syncAudio, "false",
      "true: the audio follows the picture frame for frame, without drift; false: the audio's own timeline",
      Reach::AudioOnly},
+    {"ease", &ScriptArguments::ease, "\"linear\"",
+     "how the speed changes on the ramps: \"linear\" at a steady rate, \"smooth\" along an S-curve that starts "
+     "and ends without a jolt; the ramps cover the same source frames either way"},
     {"smooth_audio", &ScriptArguments::smoothAudio, "false",
      "true: band-limited sound that follows the picture as with sync_audio=true, without the aliasing and "
      "jitter of picked samples (the pitch follows the speed)",
