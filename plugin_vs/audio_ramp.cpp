@@ -11,6 +11,8 @@
 #include "fetched_audio.h"
 #include "node_arguments.h"
 #include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/chain_arguments.h"
+#include "velocitor/frontend/retiming.h"
 #include "velocitor/frontend/audio_remap.h"
 #include "velocitor/frontend/node_clip.h"
 #include "velocitor/frontend/parameters.h"
@@ -21,13 +23,14 @@ namespace velocitor_vs {
 namespace {
 
 using velocitor::vapoursynth::Function;
+using List = NodeArguments::List;
 
 constexpr std::int64_t kFrameSamples = VS_AUDIO_FRAME_SAMPLES;
 
 // Read-only once made: the core calls the filter from several threads.
 struct AudioRamp {
     VSNode* source;
-    velocitor::ResolvedRamp ramp;
+    velocitor::Retiming retiming;
     VSAudioFormat format;
     std::int64_t sourceSamples;
     std::int64_t outputSamples;
@@ -73,7 +76,7 @@ void Smoothed(const AudioRamp& filter, Window window, const FetchedAudio& fetche
     const std::size_t offset = StorageOffset(smooth);
     std::vector<unsigned char> out(static_cast<std::size_t>(window.length) * channels * width);
     std::vector<unsigned char> plane;
-    velocitor::SmoothAudio(filter.ramp.syncedAudio, smooth, out.data(), window.start, window.length,
+    velocitor::SmoothAudio(filter.retiming.SyncedAudio(), smooth, out.data(), window.start, window.length,
                            [&](void* buffer, std::int64_t start, std::int64_t count) {
                                auto* interleaved = static_cast<unsigned char*>(buffer);
                                plane.resize(static_cast<std::size_t>(count) * stored);
@@ -100,12 +103,12 @@ VSFrame* Retimed(const AudioRamp& filter, Window window, const FetchedAudio& fet
                  const VSAPI* vsapi) {
     VSFrame* frame = vsapi->newAudioFrame(&filter.format, window.length, nullptr, core);
     try {
-        if (filter.ramp.smoothAudio) {
+        if (filter.retiming.SmoothAudio()) {
             Smoothed(filter, window, fetched, frame, vsapi);
             return frame;
         }
         for (int channel = 0; channel < filter.format.numChannels; ++channel) {
-            velocitor::RemapAudio(filter.ramp, filter.format.bytesPerSample, vsapi->getWritePtr(frame, channel),
+            velocitor::RemapAudio(filter.retiming, filter.format.bytesPerSample, vsapi->getWritePtr(frame, channel),
                                   window.start, window.length,
                                   [&](void* buffer, std::int64_t start, std::int64_t count) {
                                       fetched.Read(channel, buffer, start, count);
@@ -129,10 +132,10 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
         const Window window = WindowOf(*filter, n);
         if (activationReason == arInitial) {
             const std::vector<velocitor::SourceSpan> spans =
-                filter->ramp.smoothAudio
-                    ? velocitor::SmoothAudioSpans(filter->ramp.syncedAudio, filter->Smooth(), window.start,
+                filter->retiming.SmoothAudio()
+                    ? velocitor::SmoothAudioSpans(filter->retiming.SyncedAudio(), filter->Smooth(), window.start,
                                                   window.length)
-                    : velocitor::AudioSourceSpans(filter->ramp, filter->format.bytesPerSample, window.start,
+                    : velocitor::AudioSourceSpans(filter->retiming, filter->format.bytesPerSample, window.start,
                                                   window.length);
             auto frames = std::make_unique<std::vector<int>>(FramesCovering(spans, filter->sourceSamples));
             // Nothing but silence: nothing to wait for.
@@ -172,24 +175,23 @@ velocitor::NodeClip ClipOf(const VSMap* in, const VSAudioInfo& ai, const VSAPI* 
     return {vi.numFrames, vi.fpsNum, vi.fpsDen, ai.sampleRate};
 }
 
-}  // namespace
-
-void VS_CC CreateAudioRamp(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* vsapi) {
+// The retimed audio node of the call `resolve` turns into a retiming, or the
+// call's refusal.
+template <typename Resolve>
+void CreateFilter(const VSMap* in, VSMap* out, VSCore* core, const VSAPI* vsapi, const char* name, Resolve resolve) {
     int error = peSuccess;
     VSNode* source = vsapi->mapGetNode(in, velocitor::vapoursynth::kClipArgument, 0, &error);
     try {
         const VSAudioInfo ai = *vsapi->getAudioInfo(source);
-        const velocitor::ResolvedRamp ramp =
-            velocitor::ResolveArguments(velocitor::PropertiesOfNodes(ClipOf(in, ai, vsapi)),
-                                        velocitor::ReadScriptArguments(NodeArguments(in, vsapi, Function::Audio)));
-        velocitor::RequireNodeAudioLength(ramp);
-        auto filter = std::make_unique<AudioRamp>(AudioRamp{source, ramp, ai.format, ai.numSamples, 0});
-        filter->outputSamples = ramp.audioSampleCount;
+        const velocitor::Retiming retiming = resolve(velocitor::PropertiesOfNodes(ClipOf(in, ai, vsapi)));
+        velocitor::RequireNodeAudioLength(retiming.AudioSampleCount());
+        auto filter = std::make_unique<AudioRamp>(AudioRamp{source, retiming, ai.format, ai.numSamples, 0});
+        filter->outputSamples = retiming.AudioSampleCount();
         VSAudioInfo retimed = ai;
-        retimed.numSamples = ramp.audioSampleCount;
+        retimed.numSamples = retiming.AudioSampleCount();
         const VSFilterDependency dependency{source, rpGeneral};
-        VSNode* node = vsapi->createAudioFilter2(velocitor::vapoursynth::kAudioFunction, &retimed, GetFrame, Free,
-                                                 fmParallel, &dependency, 1, filter.get(), core);
+        VSNode* node =
+            vsapi->createAudioFilter2(name, &retimed, GetFrame, Free, fmParallel, &dependency, 1, filter.get(), core);
         if (!node) throw std::runtime_error("the core refused the retimed audio");
         filter.release();
         vsapi->mapConsumeNode(out, velocitor::vapoursynth::kClipArgument, node, maAppend);
@@ -200,6 +202,24 @@ void VS_CC CreateAudioRamp(const VSMap* in, VSMap* out, void*, VSCore* core, con
         vsapi->mapSetError(out, velocitor::RefusalMessage("the call failed").c_str());
     }
     vsapi->freeNode(source);
+}
+
+}  // namespace
+
+void VS_CC CreateAudioRamp(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* vsapi) {
+    CreateFilter(in, out, core, vsapi, velocitor::vapoursynth::kAudioFunction,
+                 [&](const velocitor::ClipProperties& clip) {
+                     return velocitor::Retiming(velocitor::ResolveArguments(
+                         clip, velocitor::ReadScriptArguments(NodeArguments(in, vsapi, Function::Audio))));
+                 });
+}
+
+void VS_CC CreateAudioRamps(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* vsapi) {
+    CreateFilter(in, out, core, vsapi, velocitor::vapoursynth::kRampsAudioFunction,
+                 [&](const velocitor::ClipProperties& clip) {
+                     return velocitor::Retiming(velocitor::ResolveChainArguments(
+                         clip, velocitor::ReadChainArguments(NodeArguments(in, vsapi, Function::Audio, List::Ramps))));
+                 });
 }
 
 }  // namespace velocitor_vs

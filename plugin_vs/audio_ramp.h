@@ -10,6 +10,10 @@ namespace velocitor_vs {
 
 void VS_CC CreateAudioRamp(const VSMap* in, VSMap* out, void* userData, VSCore* core, const VSAPI* vsapi);
 
+// `RampsAudio`: the same for VelocitorRamps' chain of ramps, whose sound
+// always follows the picture.
+void VS_CC CreateAudioRamps(const VSMap* in, VSMap* out, void* userData, VSCore* core, const VSAPI* vsapi);
+
 }  // namespace velocitor_vs
 
 #endif  // VELOCITOR_VS_AUDIO_RAMP_H

@@ -2,15 +2,24 @@
 
 namespace velocitor_vs {
 
-std::string NodeArguments::Key(std::size_t index) const {
-    return std::string(velocitor::vapoursynth::ArgumentName(velocitor::kScriptParameters[index]));
+const velocitor::ScriptParameter* NodeArguments::ParameterAt(std::size_t index) const {
+    if (list_ == List::Ramps) {
+        return index < velocitor::kRampsParameters.size() ? &velocitor::kRampsParameters[index].Parameter() : nullptr;
+    }
+    return index < velocitor::kScriptParameters.size() ? &velocitor::kScriptParameters[index] : nullptr;
 }
 
+std::string NodeArguments::Key(std::size_t index) const {
+    return std::string(velocitor::vapoursynth::ArgumentName(*ParameterAt(index)));
+}
+
+// An array given empty (only VelocitorRamps' take that) is defined, with no
+// values.
 bool NodeArguments::Defined(std::size_t index) const {
-    if (index >= velocitor::kScriptParameters.size()) return false;
-    const velocitor::ScriptParameter& parameter = velocitor::kScriptParameters[index];
-    if (parameter.name.empty() || !velocitor::vapoursynth::Takes(function_, parameter)) return false;
-    return vsapi_->mapNumElements(in_, Key(index).c_str()) > 0;
+    const velocitor::ScriptParameter* parameter = ParameterAt(index);
+    if (!parameter || parameter->name.empty() || !velocitor::vapoursynth::Takes(function_, *parameter)) return false;
+    const int count = vsapi_->mapNumElements(in_, Key(index).c_str());
+    return list_ == List::Ramps ? count >= 0 : count > 0;
 }
 
 std::int32_t NodeArguments::Int(std::size_t index) const { return IntAt(index, 0); }

@@ -15,15 +15,19 @@
 namespace velocitor_vs {
 
 // The arguments of one call of `function`, by the parameter's place in the
-// one parameter list. A parameter the function does not take is never
+// one parameter list (Ramp, RampAudio), or in VelocitorRamps' selection of
+// it (Ramps, RampsAudio). A parameter the function does not take is never
 // defined. Values are narrowed as the AviSynth+ plugins narrow theirs: an
 // integer keeps its low 32 bits, an integer for a bool is true unless 0,
 // and a float reaches the layer as the double it is (the layer narrows it
 // to a script float).
 class NodeArguments final : public velocitor::ArgumentSource {
 public:
-    NodeArguments(const VSMap* in, const VSAPI* vsapi, velocitor::vapoursynth::Function function)
-        : in_(in), vsapi_(vsapi), function_(function) {}
+    enum class List { Velocitor, Ramps };
+
+    NodeArguments(const VSMap* in, const VSAPI* vsapi, velocitor::vapoursynth::Function function,
+                  List list = List::Velocitor)
+        : in_(in), vsapi_(vsapi), function_(function), list_(list) {}
     bool Defined(std::size_t index) const override;
     std::int32_t Int(std::size_t index) const override;
     double Float(std::size_t index) const override;
@@ -37,10 +41,13 @@ public:
     std::string StringAt(std::size_t index, std::size_t element) const override;
 
 private:
+    // The parameter at `index` of the list; null past its end.
+    const velocitor::ScriptParameter* ParameterAt(std::size_t index) const;
     std::string Key(std::size_t index) const;
     const VSMap* in_;
     const VSAPI* vsapi_;
     velocitor::vapoursynth::Function function_;
+    List list_;
 };
 
 }  // namespace velocitor_vs

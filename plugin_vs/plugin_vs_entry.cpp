@@ -1,5 +1,6 @@
 // The library's entry point for VapourSynth: registers `Ramp` and
-// `RampAudio` in the namespace `velocitor`.
+// `RampAudio`, and the chains of ramps `Ramps` and `RampsAudio`, in the
+// namespace `velocitor`.
 #include <VapourSynth4.h>
 
 #include "audio_ramp.h"
@@ -24,4 +25,8 @@ VS_EXTERNAL_API(void) VapourSynthPluginInit2(VSPlugin* plugin, const VSPLUGINAPI
                              vs::ReturnType(vs::Function::Video), velocitor_vs::CreateVideoRamp, nullptr, plugin);
     vspapi->registerFunction(vs::kAudioFunction, vs::ArgumentString(vs::Function::Audio),
                              vs::ReturnType(vs::Function::Audio), velocitor_vs::CreateAudioRamp, nullptr, plugin);
+    vspapi->registerFunction(vs::kRampsVideoFunction, vs::RampsArgumentString(vs::Function::Video),
+                             vs::ReturnType(vs::Function::Video), velocitor_vs::CreateVideoRamps, nullptr, plugin);
+    vspapi->registerFunction(vs::kRampsAudioFunction, vs::RampsArgumentString(vs::Function::Audio),
+                             vs::ReturnType(vs::Function::Audio), velocitor_vs::CreateAudioRamps, nullptr, plugin);
 }

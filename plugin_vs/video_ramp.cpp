@@ -11,6 +11,8 @@
 
 #include "node_arguments.h"
 #include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/chain_arguments.h"
+#include "velocitor/frontend/retiming.h"
 #include "velocitor/frontend/blend_weights.h"
 #include "velocitor/frontend/frame_annotation.h"
 #include "velocitor/frontend/frame_blend.h"
@@ -23,11 +25,12 @@ namespace velocitor_vs {
 namespace {
 
 using velocitor::vapoursynth::Function;
+using List = NodeArguments::List;
 
 // Read-only once made: the core calls the filter from several threads.
 struct VideoRamp {
     VSNode* source;
-    velocitor::ResolvedRamp ramp;
+    velocitor::Retiming retiming;
     // How the clip's samples are stored; read only with blend_frames.
     velocitor::SampleType sampleType;
 };
@@ -73,13 +76,13 @@ VSFrame* Blend(const HeldFrames& sources, const velocitor::BlendWeights& weights
     return out;
 }
 
-void SetProperties(VSFrame* frame, int sourceFrame, double multiplier, const std::string& section,
-                   const VSAPI* vsapi) {
+void SetProperties(VSFrame* frame, const velocitor::FramePlace& place, const VSAPI* vsapi) {
     VSMap* properties = vsapi->getFramePropertiesRW(frame);
-    vsapi->mapSetInt(properties, velocitor::kSourceFrameProperty, sourceFrame, maReplace);
-    vsapi->mapSetFloat(properties, velocitor::kMultiplierProperty, multiplier, maReplace);
-    vsapi->mapSetData(properties, velocitor::kSectionProperty, section.data(), static_cast<int>(section.size()),
-                      dtUtf8, maReplace);
+    vsapi->mapSetInt(properties, velocitor::kSourceFrameProperty, place.sourceFrame, maReplace);
+    vsapi->mapSetFloat(properties, velocitor::kMultiplierProperty, place.multiplier, maReplace);
+    vsapi->mapSetData(properties, velocitor::kSectionProperty, place.section.data(),
+                      static_cast<int>(place.section.size()), dtUtf8, maReplace);
+    if (place.ramp) vsapi->mapSetInt(properties, velocitor::kRampProperty, *place.ramp, maReplace);
 }
 
 // Output frame n with blend_frames: the weighted source frames are asked
@@ -87,7 +90,7 @@ void SetProperties(VSFrame* frame, int sourceFrame, double multiplier, const std
 const VSFrame* BlendedFrame(const VideoRamp& filter, int n, int activationReason, VSFrameContext* frameCtx,
                             VSCore* core, const VSAPI* vsapi) {
     const velocitor::BlendWeights weights =
-        velocitor::BlendWeightsOf(filter.ramp.pictureCurve, n, filter.ramp.sourceFrameCount);
+        velocitor::BlendWeightsOf(filter.retiming.Curve(), n, filter.retiming.SourceFrameCount());
     if (activationReason == arInitial) {
         for (const velocitor::BlendWeight& w : weights) vsapi->requestFrameFilter(w.frame, filter.source, frameCtx);
         return nullptr;
@@ -106,8 +109,7 @@ const VSFrame* BlendedFrame(const VideoRamp& filter, int n, int activationReason
     // copy has properties of its own.
     VSFrame* frame = weights.PassThrough() ? vsapi->copyFrame(sources.frames[0], core)
                                            : Blend(sources, weights, filter.sampleType, core, vsapi);
-    const auto [sourceFrame, multiplier, section] = filter.ramp.core.GetAdjustedFrameProperties(n);
-    SetProperties(frame, sourceFrame, multiplier, section, vsapi);
+    SetProperties(frame, filter.retiming.PlaceOf(n), vsapi);
     vsapi->mapSetInt(vsapi->getFramePropertiesRW(frame), velocitor::kBlendFramesProperty,
                      static_cast<int64_t>(weights.count), maReplace);
     return frame;
@@ -117,17 +119,17 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
                               VSCore* core, const VSAPI* vsapi) {
     const auto* filter = static_cast<const VideoRamp*>(instanceData);
     try {
-        const std::int32_t frames = filter->ramp.core.inputFrameCount;
-        if (filter->ramp.blendFrames) return BlendedFrame(*filter, n, activationReason, frameCtx, core, vsapi);
+        const std::int32_t frames = filter->retiming.SourceFrameCount();
+        if (filter->retiming.BlendFrames()) return BlendedFrame(*filter, n, activationReason, frameCtx, core, vsapi);
+        const velocitor::FramePlace place = filter->retiming.PlaceOf(n);
         if (activationReason == arInitial) {
-            const int sourceFrame = std::get<0>(filter->ramp.core.GetAdjustedFrameProperties(n));
-            vsapi->requestFrameFilter(velocitor::ClampedSourceFrame(sourceFrame, frames), filter->source, frameCtx);
+            vsapi->requestFrameFilter(velocitor::ClampedSourceFrame(place.sourceFrame, frames), filter->source,
+                                      frameCtx);
             return nullptr;
         }
         if (activationReason != arAllFramesReady) return nullptr;
-        const auto [sourceFrame, multiplier, section] = filter->ramp.core.GetAdjustedFrameProperties(n);
         const VSFrame* source =
-            vsapi->getFrameFilter(velocitor::ClampedSourceFrame(sourceFrame, frames), filter->source, frameCtx);
+            vsapi->getFrameFilter(velocitor::ClampedSourceFrame(place.sourceFrame, frames), filter->source, frameCtx);
         if (!source) {
             vsapi->setFilterError(velocitor::RefusalMessage("the source clip gave no frame").c_str(), frameCtx);
             return nullptr;
@@ -135,7 +137,7 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
         // The pixels stay the source's; the copy has properties of its own.
         VSFrame* frame = vsapi->copyFrame(source, core);
         vsapi->freeFrame(source);
-        SetProperties(frame, sourceFrame, multiplier, section, vsapi);
+        SetProperties(frame, place, vsapi);
         return frame;
     } catch (const std::exception& error) {
         vsapi->setFilterError(velocitor::RefusalMessage(error.what()).c_str(), frameCtx);
@@ -151,18 +153,18 @@ void VS_CC Free(void* instanceData, VSCore*, const VSAPI* vsapi) {
     delete filter;
 }
 
-}  // namespace
-
-void VS_CC CreateVideoRamp(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* vsapi) {
+// The retimed node of the call `resolve` turns into a retiming, or the
+// call's refusal.
+template <typename Resolve>
+void CreateFilter(const VSMap* in, VSMap* out, VSCore* core, const VSAPI* vsapi, const char* name, Resolve resolve) {
     int error = peSuccess;
     VSNode* source = vsapi->mapGetNode(in, velocitor::vapoursynth::kClipArgument, 0, &error);
     try {
         const VSVideoInfo vi = *vsapi->getVideoInfo(source);
-        const velocitor::ResolvedRamp ramp = velocitor::ResolveArguments(
-            velocitor::PropertiesOfNodes({vi.numFrames, vi.fpsNum, vi.fpsDen, 0}),
-            velocitor::ReadScriptArguments(NodeArguments(in, vsapi, Function::Video)));
+        const velocitor::Retiming retiming =
+            resolve(velocitor::PropertiesOfNodes({vi.numFrames, vi.fpsNum, vi.fpsDen, 0}));
         velocitor::SampleType sampleType = velocitor::SampleType::Integer8;
-        if (ramp.blendFrames) {
+        if (retiming.BlendFrames()) {
             const VSVideoFormat& format = vi.format;
             if (format.colorFamily == cfUndefined || vi.width == 0 || vi.height == 0)
                 throw std::invalid_argument("blend_frames needs a clip of one format and size throughout");
@@ -175,12 +177,12 @@ void VS_CC CreateVideoRamp(const VSMap* in, VSMap* out, void*, VSCore* core, con
                          : format.bytesPerSample == 1      ? velocitor::SampleType::Integer8
                                                            : velocitor::SampleType::Integer16;
         }
-        auto filter = std::make_unique<VideoRamp>(VideoRamp{source, ramp, sampleType});
+        auto filter = std::make_unique<VideoRamp>(VideoRamp{source, retiming, sampleType});
         VSVideoInfo retimed = vi;
-        retimed.numFrames = ramp.core.outputFrameCount;
+        retimed.numFrames = retiming.OutputFrameCount();
         const VSFilterDependency dependency{source, rpGeneral};
-        VSNode* node = vsapi->createVideoFilter2(velocitor::vapoursynth::kVideoFunction, &retimed, GetFrame, Free,
-                                                 fmParallel, &dependency, 1, filter.get(), core);
+        VSNode* node =
+            vsapi->createVideoFilter2(name, &retimed, GetFrame, Free, fmParallel, &dependency, 1, filter.get(), core);
         if (!node) throw std::runtime_error("the core refused the retimed clip");
         filter.release();
         vsapi->mapConsumeNode(out, velocitor::vapoursynth::kClipArgument, node, maAppend);
@@ -191,6 +193,24 @@ void VS_CC CreateVideoRamp(const VSMap* in, VSMap* out, void*, VSCore* core, con
         vsapi->mapSetError(out, velocitor::RefusalMessage("the call failed").c_str());
     }
     vsapi->freeNode(source);
+}
+
+}  // namespace
+
+void VS_CC CreateVideoRamp(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* vsapi) {
+    CreateFilter(in, out, core, vsapi, velocitor::vapoursynth::kVideoFunction,
+                 [&](const velocitor::ClipProperties& clip) {
+                     return velocitor::Retiming(velocitor::ResolveArguments(
+                         clip, velocitor::ReadScriptArguments(NodeArguments(in, vsapi, Function::Video))));
+                 });
+}
+
+void VS_CC CreateVideoRamps(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* vsapi) {
+    CreateFilter(in, out, core, vsapi, velocitor::vapoursynth::kRampsVideoFunction,
+                 [&](const velocitor::ClipProperties& clip) {
+                     return velocitor::Retiming(velocitor::ResolveChainArguments(
+                         clip, velocitor::ReadChainArguments(NodeArguments(in, vsapi, Function::Video, List::Ramps))));
+                 });
 }
 
 }  // namespace velocitor_vs

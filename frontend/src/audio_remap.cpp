@@ -536,6 +536,11 @@ std::vector<SourceSpan> SpansWith(const Walk& walk, int bytesPerSample, std::int
 
 }  // namespace
 
+std::vector<SourceSpan> AudioSourceSpans(const SyncedAudioTimeline& timeline, int bytesPerSample, std::int64_t start,
+                                         std::int64_t count) {
+    return SpansWith(SyncedWalk(timeline), bytesPerSample, start, count);
+}
+
 std::vector<SourceSpan> AudioSourceSpans(const ResolvedRamp& ramp, int bytesPerSample, std::int64_t start,
                                          std::int64_t count) {
     if (ramp.syncAudio) return SpansWith(SyncedWalk(ramp.syncedAudio), bytesPerSample, start, count);

@@ -41,13 +41,15 @@ ClipProperties PropertiesOfNodes(const NodeClip& clip) {
     return properties;
 }
 
-void RequireNodeAudioLength(const ResolvedRamp& ramp) {
-    if (ramp.audioSampleCount == 0)
+void RequireNodeAudioLength(const ResolvedRamp& ramp) { RequireNodeAudioLength(ramp.audioSampleCount); }
+
+void RequireNodeAudioLength(std::int64_t audioSampleCount) {
+    if (audioSampleCount == 0)
         throw std::invalid_argument(
             "The retimed audio would be 0 samples long, and an audio clip needs at least 1: use lower multipliers "
             "or longer ramps");
-    if (ramp.audioSampleCount > kMostNodeAudioSamples)
-        throw std::invalid_argument("The retimed audio would be " + std::to_string(ramp.audioSampleCount) +
+    if (audioSampleCount > kMostNodeAudioSamples)
+        throw std::invalid_argument("The retimed audio would be " + std::to_string(audioSampleCount) +
                                     " samples long, more than an audio clip holds (" +
                                     std::to_string(kMostNodeAudioSamples) +
                                     "): use higher multipliers or a shorter clip");

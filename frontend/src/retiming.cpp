@@ -56,6 +56,16 @@ std::int32_t Retiming::SourceFrameCount() const {
     return Chain()->chain.InputFrameCount();
 }
 
+bool Retiming::SmoothAudio() const {
+    if (const ResolvedRamp* ramp = Ramp()) return ramp->smoothAudio;
+    return Chain()->smoothAudio;
+}
+
+const SyncedAudioTimeline& Retiming::SyncedAudio() const {
+    if (const ResolvedRamp* ramp = Ramp()) return ramp->syncedAudio;
+    return Chain()->syncedAudio;
+}
+
 const ResolvedRamp* Retiming::Ramp() const { return std::get_if<ResolvedRamp>(&call_); }
 
 const ResolvedChain* Retiming::Chain() const { return std::get_if<ResolvedChain>(&call_); }
@@ -73,6 +83,21 @@ void RetimeAudio(const Retiming& retiming, const RetimedAudioSource& source, voi
     } else {
         RemapAudio(chain.syncedAudio, source.bytesPerSample, buffer, start, count, read);
     }
+}
+
+void RemapAudio(const Retiming& retiming, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
+                const AudioSourceReader& read) {
+    if (const ResolvedRamp* ramp = retiming.Ramp()) {
+        RemapAudio(*ramp, bytesPerSample, buffer, start, count, read);
+    } else {
+        RemapAudio(retiming.Chain()->syncedAudio, bytesPerSample, buffer, start, count, read);
+    }
+}
+
+std::vector<SourceSpan> AudioSourceSpans(const Retiming& retiming, int bytesPerSample, std::int64_t start,
+                                         std::int64_t count) {
+    if (const ResolvedRamp* ramp = retiming.Ramp()) return AudioSourceSpans(*ramp, bytesPerSample, start, count);
+    return AudioSourceSpans(retiming.Chain()->syncedAudio, bytesPerSample, start, count);
 }
 
 AudioFormat RetimedAudioFormat(const Retiming& retiming, const AudioFormat& source) {

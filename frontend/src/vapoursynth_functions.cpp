@@ -5,10 +5,20 @@
 namespace velocitor::vapoursynth {
 namespace {
 
-std::string BuildArgumentString(Function function) {
+const ScriptParameter& ParameterOf(const ScriptParameter& parameter) { return parameter; }
+const ScriptParameter& ParameterOf(const RampsParameter& parameter) { return parameter.Parameter(); }
+bool IsArray(const ScriptParameter&) { return false; }
+bool IsArray(const RampsParameter& parameter) { return parameter.PerRamp(); }
+
+// The clip first, then each parameter the function takes; a per-ramp one
+// as an array, which a script may also give empty (the layer refuses that
+// with its own words).
+template <typename Parameters>
+std::string BuildArgumentString(Function function, const Parameters& parameters) {
     std::string text;
-    for (const ScriptParameter& parameter : kScriptParameters) {
-        if (!Takes(function, parameter)) continue;
+    for (const auto& entry : parameters) {
+        if (!Takes(function, entry)) continue;
+        const ScriptParameter& parameter = ParameterOf(entry);
         text += ArgumentName(parameter);
         text += ':';
         if (parameter.Type() == ParameterType::Clip) {
@@ -22,7 +32,7 @@ std::string BuildArgumentString(Function function) {
             continue;
         }
         text += ArgumentType(parameter);
-        text += ":opt;";
+        text += IsArray(entry) ? "[]:opt:empty;" : ":opt;";
     }
     return text;
 }
@@ -32,6 +42,12 @@ std::string BuildArgumentString(Function function) {
 const char* FunctionName(Function function) {
     return function == Function::Audio ? kAudioFunction : kVideoFunction;
 }
+
+const char* RampsFunctionName(Function function) {
+    return function == Function::Audio ? kRampsAudioFunction : kRampsVideoFunction;
+}
+
+bool Takes(Function function, const RampsParameter& parameter) { return Takes(function, parameter.Parameter()); }
 
 bool Takes(Function function, const ScriptParameter& parameter) {
     switch (parameter.reach) {
@@ -59,8 +75,14 @@ std::string_view ArgumentType(const ScriptParameter& parameter) {
 }
 
 const char* ArgumentString(Function function) {
-    static const std::string video = BuildArgumentString(Function::Video);
-    static const std::string audio = BuildArgumentString(Function::Audio);
+    static const std::string video = BuildArgumentString(Function::Video, kScriptParameters);
+    static const std::string audio = BuildArgumentString(Function::Audio, kScriptParameters);
+    return function == Function::Audio ? audio.c_str() : video.c_str();
+}
+
+const char* RampsArgumentString(Function function) {
+    static const std::string video = BuildArgumentString(Function::Video, kRampsParameters);
+    static const std::string audio = BuildArgumentString(Function::Audio, kRampsParameters);
     return function == Function::Audio ? audio.c_str() : video.c_str();
 }
 

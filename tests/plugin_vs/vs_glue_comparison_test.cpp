@@ -1,8 +1,9 @@
 // The VapourSynth plugin gives the AviSynth+ plugins' results exactly. The
-// table of calls that holds the C plugin to the C++ plugin runs once more:
+// tables of calls that hold the C plugin to the C++ plugin run once more:
 // each call through the C++ plugin in the minimal AviSynth+ host, and as
-// `Ramp` and `RampAudio` through the VapourSynth plugin in the minimal
-// VapourSynth host, on sources that carry the same frames and samples. Every
+// `Ramp` and `RampAudio` (`Ramps` and `RampsAudio` for a VelocitorRamps
+// call) through the VapourSynth plugin in the minimal VapourSynth host, on
+// sources that carry the same frames and samples. Every
 // frame's source frame and frame properties, every refusal's message, the
 // audio length and every sample of every channel must be equal.
 //
@@ -39,6 +40,9 @@ constexpr int kComparedFrames = 400;
 
 // The call as a VapourSynth script says it; nothing when it cannot.
 struct Translation {
+    std::string avsFunction;    // Velocitor or VelocitorRamps
+    std::string videoFunction;  // Ramp or Ramps
+    std::string audioFunction;  // RampAudio or RampsAudio
     vstest::Arguments video;  // Ramp's arguments
     vstest::Arguments audio;  // RampAudio's
     gluetest::Arguments avsVideo;
@@ -58,11 +62,19 @@ std::optional<Translation> Translate(const Call& call) {
     const minihost::SourceClipOptions& clip = call.clip;
     if (clip.num_frames < 1 || clip.fps_denominator == 0 || clip.width == 0) return std::nullopt;
     Translation t;
+    const bool ramps = call.function == "VelocitorRamps";
+    t.avsFunction = call.function;
+    t.videoFunction = ramps ? "Ramps" : "Ramp";
+    t.audioFunction = ramps ? "RampsAudio" : "RampAudio";
     for (const minihost::NamedArg& argument : call.arguments) {
         if (argument.name == "script_variable") continue;
         vstest::Value value;
         const AVSValue& v = argument.value;
-        if (v.IsBool()) {
+        if (v.IsArray()) {
+            std::vector<double> list;
+            for (int i = 0; i < v.ArraySize(); ++i) list.push_back(v[i].AsFloat(0.0f));
+            value = list;
+        } else if (v.IsBool()) {
             value = std::int64_t{v.AsBool(false) ? 1 : 0};
         } else if (v.IsInt()) {
             value = std::int64_t{v.AsInt(0)};
@@ -137,7 +149,7 @@ struct AudioSeen {
 
 bool IsVelocitorProperty(const std::string& key) {
     return key == velocitor::kSourceFrameProperty || key == velocitor::kMultiplierProperty ||
-           key == velocitor::kSectionProperty;
+           key == velocitor::kSectionProperty || key == velocitor::kRampProperty;
 }
 
 template <class Map>
@@ -152,22 +164,22 @@ std::map<std::string, minihost::PropertyValues> VelocitorProperties(const Map& a
 
 // The source behind the host's cache, as the real host puts it: frames
 // past the end are its last one, audio past the end is silence.
-PClip AviSynthCall(minihost::Environment& env, const minihost::SourceClipOptions& clip,
+PClip AviSynthCall(minihost::Environment& env, const std::string& function, const minihost::SourceClipOptions& clip,
                    const gluetest::Arguments& arguments, std::optional<std::string>& refusal) {
     try {
         const PClip source = minihost::Cache(minihost::MakeSourceClip(clip));
-        return env.Call("Velocitor", {AVSValue(source)}, arguments).AsClip();
+        return env.Call(function, {AVSValue(source)}, arguments).AsClip();
     } catch (const AvisynthError& error) {
         refusal = error.msg;
     }
     return PClip();
 }
 
-VideoSeen AviSynthVideo(const minihost::SourceClipOptions& clip, const gluetest::Arguments& arguments) {
+VideoSeen AviSynthVideo(const Translation& t, const minihost::SourceClipOptions& clip) {
     minihost::Environment env;
     env.LoadPlugin(gluetest::kCxxPlugin);
     VideoSeen seen;
-    const PClip retimed = AviSynthCall(env, clip, arguments, seen.refusal);
+    const PClip retimed = AviSynthCall(env, t.avsFunction, clip, t.avsVideo, seen.refusal);
     if (!retimed) return seen;
     seen.frameCount = retimed->GetVideoInfo().num_frames;
     for (int n : FramesCompared(seen.frameCount)) {
@@ -184,11 +196,11 @@ std::vector<std::uint8_t> AsVapourSynthSample(int sampleType, const std::uint8_t
     return std::vector<std::uint8_t>(bytes, bytes + minihost::BytesPerChannelSample(sampleType));
 }
 
-AudioSeen AviSynthAudio(const minihost::SourceClipOptions& clip, const gluetest::Arguments& arguments) {
+AudioSeen AviSynthAudio(const Translation& t, const minihost::SourceClipOptions& clip) {
     minihost::Environment env;
     env.LoadPlugin(gluetest::kCxxPlugin);
     AudioSeen seen;
-    const PClip retimed = AviSynthCall(env, clip, arguments, seen.refusal);
+    const PClip retimed = AviSynthCall(env, t.avsFunction, clip, t.avsAudio, seen.refusal);
     if (!retimed) return seen;
     const VideoInfo& vi = retimed->GetVideoInfo();
     seen.sampleCount = vi.num_audio_samples;
@@ -239,12 +251,12 @@ vstest::Node AudioSourceOf(VSCore* core, const minihost::SourceClipOptions& clip
     return vstest::Node(minivs::MakeAudioSource(core, options));
 }
 
-VideoSeen VapourSynthVideo(const minihost::SourceClipOptions& clip, const vstest::Arguments& arguments) {
+VideoSeen VapourSynthVideo(const Translation& t, const minihost::SourceClipOptions& clip) {
     const vstest::Session session;
     VideoSeen seen;
     {
         const vstest::Node source = VideoSourceOf(session.Core(), clip);
-        vstest::Session::Result result = session.Call("Ramp", source.get(), nullptr, arguments);
+        vstest::Session::Result result = session.Call(t.videoFunction, source.get(), nullptr, t.video);
         if (result.error) {
             seen.refusal = result.error;
             return seen;
@@ -266,12 +278,12 @@ VideoSeen VapourSynthVideo(const minihost::SourceClipOptions& clip, const vstest
     return seen;
 }
 
-AudioSeen VapourSynthAudio(const minihost::SourceClipOptions& clip, const vstest::Arguments& arguments) {
+AudioSeen VapourSynthAudio(const Translation& t, const minihost::SourceClipOptions& clip) {
     const vstest::Session session;
     AudioSeen seen;
     const vstest::Node video = VideoSourceOf(session.Core(), WithoutAudio(clip));
     const vstest::Node audio = AudioSourceOf(session.Core(), clip);
-    vstest::Session::Result result = session.Call("RampAudio", audio.get(), video.get(), arguments);
+    vstest::Session::Result result = session.Call(t.audioFunction, audio.get(), video.get(), t.audio);
     if (result.error) {
         seen.refusal = result.error;
         return seen;
@@ -302,24 +314,24 @@ std::string FirstDifference(const std::vector<std::uint8_t>& a, const std::vecto
 
 // ---- The comparison -----------------------------------------------------------------
 
-// The calls of the table a VapourSynth script can make, by index; and
-// those among them with audio it can have.
-std::vector<std::size_t> CallsWith(bool audio) {
-    std::vector<std::size_t> indices;
-    for (std::size_t i = 0; i < gluetest::AllCalls().size(); ++i) {
-        const std::optional<Translation> t = Translate(gluetest::AllCalls()[i]);
-        if (t && (!audio || t->hasAudio)) indices.push_back(i);
+// The calls of the tables a VapourSynth script can make; and those among
+// them with audio it can have.
+std::vector<const Call*> CallsWith(bool audio) {
+    std::vector<const Call*> calls;
+    for (const std::vector<Call>* table : {&gluetest::AllCalls(), &gluetest::RampsCalls()}) {
+        for (const Call& call : *table) {
+            const std::optional<Translation> t = Translate(call);
+            if (t && (!audio || t->hasAudio)) calls.push_back(&call);
+        }
     }
-    return indices;
+    return calls;
 }
 
-std::string CallName(const testing::TestParamInfo<std::size_t>& info) {
-    return gluetest::AllCalls()[info.param].name;
-}
+std::string CallName(const testing::TestParamInfo<const Call*>& info) { return info.param->name; }
 
-class VapourSynthGlueComparison : public testing::TestWithParam<std::size_t> {
+class VapourSynthGlueComparison : public testing::TestWithParam<const Call*> {
 protected:
-    static const Call& TheCall() { return gluetest::AllCalls().at(GetParam()); }
+    static const Call& TheCall() { return *GetParam(); }
 };
 
 class VapourSynthAudioGlueComparison : public VapourSynthGlueComparison {};
@@ -328,9 +340,8 @@ TEST_P(VapourSynthGlueComparison, RampShowsWhatTheCxxPluginShows) {
     const Call& call = TheCall();
     const std::optional<Translation> t = Translate(call);
     ASSERT_TRUE(t);
-    const VideoSeen avs = AviSynthVideo(WithoutAudio(call.clip), t->avsVideo);
-    const VideoSeen vs = VapourSynthVideo(call.clip, t->video);
-    ASSERT_EQ(vs.refusal, avs.refusal);
+    const VideoSeen avs = AviSynthVideo(*t, WithoutAudio(call.clip));
+    const VideoSeen vs = VapourSynthVideo(*t, call.clip);    ASSERT_EQ(vs.refusal, avs.refusal);
     ASSERT_EQ(vs.frameCount, avs.frameCount);
     ASSERT_EQ(vs.frames.size(), avs.frames.size());
     int shown = 0;
@@ -346,8 +357,8 @@ TEST_P(VapourSynthAudioGlueComparison, RampAudioPlaysWhatTheCxxPluginPlays) {
     const Call& call = TheCall();
     const std::optional<Translation> t = Translate(call);
     ASSERT_TRUE(t && t->hasAudio);
-    const AudioSeen avs = AviSynthAudio(call.clip, t->avsAudio);
-    const AudioSeen vs = VapourSynthAudio(call.clip, t->audio);
+    const AudioSeen avs = AviSynthAudio(*t, call.clip);
+    const AudioSeen vs = VapourSynthAudio(*t, call.clip);
     if (!avs.refusal && avs.sampleCount == 0) {
         // An audio node cannot be empty: the one refusal AviSynth+ has no
         // counterpart of.

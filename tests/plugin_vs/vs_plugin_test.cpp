@@ -73,6 +73,57 @@ TEST(VapourSynthPlugin, RegistersRampAndRampAudioInItsNamespace) {
     EXPECT_TRUE(minivs::Messages(session.Core()).empty());
 }
 
+// The chains of ramps: the per-ramp arguments are arrays, which a script may
+// give empty too, so that the layer says what is missing.
+TEST(VapourSynthPlugin, RegistersRampsAndRampsAudioWithArraysPerRamp) {
+    const Session session;
+    VSPlugin* plugin = Api()->getPluginByID("org.velocitor.velocitor", session.Core());
+    ASSERT_NE(plugin, nullptr);
+    VSPluginFunction* ramps = Api()->getPluginFunctionByName("Ramps", plugin);
+    VSPluginFunction* audio = Api()->getPluginFunctionByName("RampsAudio", plugin);
+    ASSERT_NE(ramps, nullptr);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_STREQ(Api()->getPluginFunctionArguments(ramps),
+                 "clip:vnode;first_frame:int[]:opt:empty;last_frame:int[]:opt:empty;start_multiplier:float:opt;"
+                 "full_multiplier:float[]:opt:empty;up_seconds:float[]:opt:empty;down_seconds:float[]:opt:empty;"
+                 "end_multiplier:float[]:opt:empty;blend_frames:int:opt;");
+    EXPECT_STREQ(Api()->getPluginFunctionReturnType(ramps), "clip:vnode;");
+    EXPECT_STREQ(Api()->getPluginFunctionArguments(audio),
+                 "clip:anode;video:vnode;first_frame:int[]:opt:empty;last_frame:int[]:opt:empty;"
+                 "start_multiplier:float:opt;full_multiplier:float[]:opt:empty;up_seconds:float[]:opt:empty;"
+                 "down_seconds:float[]:opt:empty;end_multiplier:float[]:opt:empty;smooth_audio:int:opt;");
+    EXPECT_STREQ(Api()->getPluginFunctionReturnType(audio), "clip:anode;");
+}
+
+// The layer's refusals of a chain, with the ramp's number, from both.
+TEST(VapourSynthPlugin, RampsRefuseWithTheRampsNumber) {
+    struct Refused {
+        Arguments arguments;
+        const char* message;
+    };
+    const std::vector<double> none;
+    for (const Refused& r :
+         {Refused{{{"first_frame", none}, {"last_frame", none}},
+                  "Velocitor: first_frame has no values, so there is no ramp: give the first frame of each ramp, for "
+                  "example first_frame=[48, 300]"},
+          Refused{{{"first_frame", std::vector<double>{10, 100}}, {"last_frame", std::vector<double>{60, 200}},
+                   {"full_multiplier", std::vector<double>{2, 3, 4}}},
+                  "Velocitor: full_multiplier has 3 values for 2 ramps"},
+          Refused{{{"first_frame", std::vector<double>{10, 100}},
+                   {"last_frame", std::vector<double>{60, 120}},
+                   {"up_seconds", 1.0},
+                   {"down_seconds", 1.0}},
+                  "Velocitor: ramp 1: Ramps cannot overlap! For this clip, first_frame and last_frame must be at "
+                  "least 73 frames apart!"}}) {
+        const Session session;
+        const Node video(minivs::MakeVideoSource(session.Core(), TypicalVideo()));
+        const Node audio(minivs::MakeAudioSource(session.Core(), TypicalAudio()));
+        EXPECT_EQ(session.Call("Ramps", video.get(), nullptr, r.arguments).error.value_or("(accepted)"), r.message);
+        EXPECT_EQ(session.Call("RampsAudio", audio.get(), video.get(), r.arguments).error.value_or("(accepted)"),
+                  r.message);
+    }
+}
+
 struct RefusalCase {
     const char* name;
     minivs::VideoSourceOptions video;

@@ -118,6 +118,16 @@ Session::Result Session::Call(const std::string& function, VSNode* clip, VSNode*
             } else {
                 Api()->mapSetFloat(in, name.c_str(), *d, maAppend);
             }
+        } else if (const auto* list = std::get_if<std::vector<double>>(&value)) {
+            const bool integers = type == "int[]" || type == "int";
+            if (list->empty()) Api()->mapSetEmpty(in, name.c_str(), integers ? ptInt : ptFloat);
+            for (const double element : *list) {
+                if (integers) {
+                    Api()->mapSetInt(in, name.c_str(), static_cast<std::int64_t>(element), maAppend);
+                } else {
+                    Api()->mapSetFloat(in, name.c_str(), element, maAppend);
+                }
+            }
         } else {
             const std::string& text = std::get<std::string>(value);
             Api()->mapSetData(in, name.c_str(), text.data(), static_cast<int>(text.size()), dtUtf8, maAppend);

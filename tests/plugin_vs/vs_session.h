@@ -18,10 +18,11 @@ namespace vstest {
 
 inline constexpr char kPluginPath[] = VELOCITOR_VS_PLUGIN_PATH;
 
-// An argument value as a script hands it over: an int, a float or a string.
-// Like Python's bindings, Call converts an int for a float argument to a
-// double, and a float for an int argument to its integer part.
-using Value = std::variant<std::int64_t, double, std::string>;
+// An argument value as a script hands it over: an int, a float, a string or
+// a list of numbers (for an array argument; an empty list gives the key no
+// values). Like Python's bindings, Call converts an int for a float argument
+// to a double, and a float for an int argument to its integer part.
+using Value = std::variant<std::int64_t, double, std::string, std::vector<double>>;
 using Arguments = std::vector<std::pair<std::string, Value>>;
 
 // A node reference owned by the test.

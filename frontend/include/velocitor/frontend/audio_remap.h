@@ -104,6 +104,9 @@ struct SourceSpan {
 // Empty for a count of 0 or less.
 std::vector<SourceSpan> AudioSourceSpans(const ResolvedRamp& ramp, int bytesPerSample, std::int64_t start,
                                          std::int64_t count);
+// The same for RemapAudio on a synced timeline.
+std::vector<SourceSpan> AudioSourceSpans(const SyncedAudioTimeline& timeline, int bytesPerSample, std::int64_t start,
+                                         std::int64_t count);
 
 // The source sample that output sample s of a resolved call copies.
 std::int64_t AudioSourceSample(const ResolvedRamp& ramp, std::int64_t s);

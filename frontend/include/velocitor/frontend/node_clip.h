@@ -34,6 +34,8 @@ inline constexpr std::int64_t kMostNodeAudioSamples = std::int64_t{2147483647} *
 // Refuses, as above, a retimed audio length an audio node cannot have: none
 // at all, or more than kMostNodeAudioSamples.
 void RequireNodeAudioLength(const ResolvedRamp& ramp);
+// The same for a retimed audio length of `audioSampleCount` samples.
+void RequireNodeAudioLength(std::int64_t audioSampleCount);
 
 }  // namespace velocitor
 

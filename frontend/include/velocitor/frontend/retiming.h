@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "velocitor/frontend/arguments.h"
 #include "velocitor/frontend/audio_remap.h"
@@ -49,6 +50,11 @@ public:
     // The source clip's frames, which the frames asked of it stay inside.
     std::int32_t SourceFrameCount() const;
 
+    // smooth_audio: band-limited sound on SyncedAudio(), the picture's
+    // timeline (a Velocitor call's only with sync_audio or smooth_audio).
+    bool SmoothAudio() const;
+    const SyncedAudioTimeline& SyncedAudio() const;
+
     // The Velocitor call; null for a VelocitorRamps call.
     const ResolvedRamp* Ramp() const;
     // The VelocitorRamps call; null for a Velocitor call.
@@ -63,6 +69,16 @@ private:
 // picked, or band-limited with smooth_audio (for a known sample format).
 void RetimeAudio(const Retiming& retiming, const RetimedAudioSource& source, void* buffer, std::int64_t start,
                  std::int64_t count, const AudioSourceReader& read);
+
+// Picked samples of either call, as RemapAudio of a ResolvedRamp picks
+// them: on the chain's synced timeline for a VelocitorRamps call.
+void RemapAudio(const Retiming& retiming, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
+                const AudioSourceReader& read);
+
+// The source samples that RemapAudio(retiming, ...) reads (AudioSourceSpans
+// of audio_remap.h).
+std::vector<SourceSpan> AudioSourceSpans(const Retiming& retiming, int bytesPerSample, std::int64_t start,
+                                         std::int64_t count);
 
 // The audio format the retimed clip reports (RetimedAudioFormat of
 // arguments.h), for either call.

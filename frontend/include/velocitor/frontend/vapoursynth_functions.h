@@ -23,6 +23,10 @@ enum class Function { Video, Audio };
 
 inline constexpr char kVideoFunction[] = "Ramp";
 inline constexpr char kAudioFunction[] = "RampAudio";
+// VelocitorRamps' chain of ramps, for the video and for the audio; the
+// per-ramp arguments are arrays (one value for every ramp, or one per ramp).
+inline constexpr char kRampsVideoFunction[] = "Ramps";
+inline constexpr char kRampsAudioFunction[] = "RampsAudio";
 // The functions' own clip, and RampAudio's video node, which gives the frame
 // rate and frame count the ramp is counted in.
 inline constexpr char kClipArgument[] = "clip";
@@ -35,9 +39,11 @@ inline constexpr char kVideoArgumentMeaning[] =
     "never requested";
 
 const char* FunctionName(Function function);
+const char* RampsFunctionName(Function function);
 
 // Whether `function` takes the parameter (the clip aside).
 bool Takes(Function function, const ScriptParameter& parameter);
+bool Takes(Function function, const RampsParameter& parameter);
 
 // The name under which a parameter's value arrives: the clip's is "clip".
 std::string_view ArgumentName(const ScriptParameter& parameter);
@@ -46,6 +52,8 @@ std::string_view ArgumentName(const ScriptParameter& parameter);
 // against. Ints and bools arrive as 64-bit integers, floats as doubles.
 // Storage lives as long as the plugin.
 const char* ArgumentString(Function function);
+// The same for Ramps and RampsAudio: "clip:vnode;first_frame:int[]:opt:empty;...".
+const char* RampsArgumentString(Function function);
 // "clip:vnode;" or "clip:anode;".
 const char* ReturnType(Function function);
 
