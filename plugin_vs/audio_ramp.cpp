@@ -97,8 +97,8 @@ void Smoothed(const AudioRamp& filter, Window window, const FetchedAudio& fetche
     }
 }
 
-// Every channel copied with the layer's batched routine, reading the
-// fetched source frames; or the band-limited sound of smooth_audio.
+// Every channel copied at once with the layer's batched routine for planes,
+// reading the fetched source frames; or the band-limited sound of smooth_audio.
 VSFrame* Retimed(const AudioRamp& filter, Window window, const FetchedAudio& fetched, VSCore* core,
                  const VSAPI* vsapi) {
     VSFrame* frame = vsapi->newAudioFrame(&filter.format, window.length, nullptr, core);
@@ -107,13 +107,14 @@ VSFrame* Retimed(const AudioRamp& filter, Window window, const FetchedAudio& fet
             Smoothed(filter, window, fetched, frame, vsapi);
             return frame;
         }
-        for (int channel = 0; channel < filter.format.numChannels; ++channel) {
-            velocitor::RemapAudio(filter.retiming, filter.format.bytesPerSample, vsapi->getWritePtr(frame, channel),
-                                  window.start, window.length,
-                                  [&](void* buffer, std::int64_t start, std::int64_t count) {
-                                      fetched.Read(channel, buffer, start, count);
-                                  });
-        }
+        std::vector<void*> planes(static_cast<std::size_t>(filter.format.numChannels));
+        for (int channel = 0; channel < filter.format.numChannels; ++channel)
+            planes[static_cast<std::size_t>(channel)] = vsapi->getWritePtr(frame, channel);
+        velocitor::RemapAudioPlanes(filter.retiming, filter.format.bytesPerSample, filter.format.numChannels,
+                                    planes.data(), window.start, window.length,
+                                    [&](void* const* buffers, std::int64_t start, std::int64_t count) {
+                                        fetched.ReadPlanes(buffers, start, count);
+                                    });
     } catch (...) {
         vsapi->freeFrame(frame);
         throw;
@@ -140,7 +141,8 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
             auto frames = std::make_unique<std::vector<int>>(FramesCovering(spans, filter->sourceSamples));
             // Nothing but silence: nothing to wait for.
             if (frames->empty()) {
-                const FetchedAudio none(vsapi, filter->sourceSamples, filter->format.bytesPerSample);
+                const FetchedAudio none(vsapi, filter->sourceSamples, filter->format.bytesPerSample,
+                                        filter->format.numChannels);
                 return Retimed(*filter, window, none, core, vsapi);
             }
             for (const int frame : *frames) vsapi->requestFrameFilter(frame, filter->source, frameCtx);
@@ -148,7 +150,8 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
             return nullptr;
         }
         if (activationReason != arAllFramesReady || !requested) return nullptr;
-        FetchedAudio fetched(vsapi, filter->sourceSamples, filter->format.bytesPerSample);
+        FetchedAudio fetched(vsapi, filter->sourceSamples, filter->format.bytesPerSample,
+                             filter->format.numChannels);
         for (const int frame : *requested) fetched.Add(frame, vsapi->getFrameFilter(frame, filter->source, frameCtx));
         return Retimed(*filter, window, fetched, core, vsapi);
     } catch (const std::exception& error) {

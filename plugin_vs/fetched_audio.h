@@ -23,8 +23,8 @@ std::vector<int> FramesCovering(const std::vector<velocitor::SourceSpan>& spans,
 // goes. Not shared between threads.
 class FetchedAudio {
 public:
-    FetchedAudio(const VSAPI* vsapi, std::int64_t sourceSamples, int bytesPerSample)
-        : vsapi_(vsapi), sourceSamples_(sourceSamples), bytesPerSample_(bytesPerSample) {}
+    FetchedAudio(const VSAPI* vsapi, std::int64_t sourceSamples, int bytesPerSample, int channels)
+        : vsapi_(vsapi), sourceSamples_(sourceSamples), bytesPerSample_(bytesPerSample), channels_(channels) {}
     ~FetchedAudio();
     FetchedAudio(const FetchedAudio&) = delete;
     FetchedAudio& operator=(const FetchedAudio&) = delete;
@@ -39,16 +39,23 @@ public:
     // std::logic_error when a sample lies in a frame that was not fetched.
     void Read(int channel, void* buffer, std::int64_t start, std::int64_t count) const;
 
+    // Read for every channel c at once, into planes[c]: each source frame
+    // is looked up once for all of them.
+    void ReadPlanes(void* const* planes, std::int64_t start, std::int64_t count) const;
+
 private:
     struct Fetched {
         int n;
         const VSFrame* frame;
     };
     const VSFrame* FrameHolding(std::int64_t sample) const;
+    // Read of the channels first .. first + n - 1, into out[0 .. n - 1].
+    void ReadChannels(int first, int n, unsigned char* const* out, std::int64_t start, std::int64_t count) const;
 
     const VSAPI* vsapi_;
     std::int64_t sourceSamples_;
     int bytesPerSample_;
+    int channels_;
     std::vector<Fetched> frames_;
 };
 

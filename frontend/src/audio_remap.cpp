@@ -26,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "polynomial_lanes.h"
 #include "rounded_quadratic.h"
@@ -260,17 +261,143 @@ SampleWalk::Order LookUp(const Walk& walk, std::int64_t start, std::int64_t offs
     return SampleWalk::Order::Unknown;
 }
 
-// A whole-speed progression: at speed 1 read straight into the caller's
-// buffer in chunks, at steps whose gaps are read along in chunks whose span
-// fits the capacity, read once and picked by stride; at steps whose gaps are
-// too long to read, one request per sample straight into the caller's buffer.
-void CopyProgression(const SampleWalk::Progression& progression, unsigned char* target, std::size_t width,
-                     const RequestBounds& bounds, Scratch& scratch, detail::StridePicker pickStride,
-                     const AudioSourceReader& read) {
+// Where the samples a copy picks go, and what it reads them into. The
+// interleaved target writes one buffer with samples of `width` bytes, and
+// its lanes copy each sample as they compute its position. The planar one
+// writes one buffer per channel, samples of `width` bytes each, and reads
+// every channel of a request at once; its lanes store each position once,
+// and every plane is picked from the stored positions, so that no position
+// is computed more than once whatever the number of channels. Both take an
+// output index (samples from the window's start) and copy from the span
+// buffer the last ReadSpan filled.
+class InterleavedTarget {
+public:
+    InterleavedTarget(unsigned char* out, std::size_t width, Scratch& scratch, const AudioSourceReader& read)
+        : out_(out),
+          width_(width),
+          scratch_(scratch),
+          read_(read),
+          pick_(detail::PickerFor(width)),
+          pickStride_(detail::StridePickerFor(width)),
+          copyRamp_(width > 0 ? detail::RampCopierFor(width) : nullptr),
+          copyPolynomial_(width > 0 ? detail::PolynomialCopierFor(width) : nullptr) {}
+
+    std::size_t Width() const { return width_; }
+    bool HasRampLanes() const { return copyRamp_ != nullptr; }
+    bool HasPolynomialLanes() const { return copyPolynomial_ != nullptr; }
+
+    // Source samples first .. first + n - 1 straight into the output from
+    // index `at` on.
+    void ReadStraight(std::int64_t at, std::int64_t first, std::int64_t n) { read_(Out(at), first, n); }
+    void ReadSpan(std::int64_t first, std::int64_t n) { read_(scratch_.Span(), first, n); }
+    void PickStride(std::int64_t at, std::int64_t n, std::int64_t step) {
+        pickStride_(Out(at), scratch_.Span(), n, step, width_);
+    }
+    void Pick(std::int64_t at, const std::int64_t* positions, std::int64_t lowest, std::int64_t n) {
+        pick_(Out(at), scratch_.Span(), positions, lowest, n, width_);
+    }
+    // The quadratic's base counts from the span's first sample.
+    bool CopyQuadratic(const detail::RoundedQuadratic& quadratic, std::int64_t n, std::int64_t at, std::int64_t*) {
+        return copyRamp_(quadratic, n, scratch_.Span(), Out(at));
+    }
+    std::int64_t CopyPolynomial(const detail::LanePolynomial& polynomial, double start, std::int64_t n,
+                                std::int64_t at, std::int64_t*) {
+        return copyPolynomial_(polynomial, start, n, scratch_.Span(), Out(at));
+    }
+
+private:
+    unsigned char* Out(std::int64_t at) const { return out_ + static_cast<std::size_t>(at) * width_; }
+
+    unsigned char* out_;
+    std::size_t width_;
+    Scratch& scratch_;
+    const AudioSourceReader& read_;
+    detail::Picker pick_;
+    detail::StridePicker pickStride_;
+    detail::RampCopier copyRamp_;
+    detail::PolynomialCopier copyPolynomial_;
+};
+
+class PlanarTarget {
+public:
+    // The span buffer holds one span of `capacity` samples per channel.
+    PlanarTarget(void* const* planes, int channels, std::size_t width, std::int64_t capacity, Scratch& scratch,
+                 const PlanarAudioSourceReader& read)
+        : planes_(planes),
+          channels_(static_cast<std::size_t>(channels)),
+          width_(width),
+          spanBytes_(static_cast<std::size_t>(capacity) * width),
+          scratch_(scratch),
+          read_(read),
+          pick_(detail::PickerFor(width)),
+          pickStride_(detail::StridePickerFor(width)),
+          hasLanes_(width > 0 && detail::RampCopierFor(width) != nullptr &&
+                    detail::PolynomialCopierFor(width) != nullptr),
+          targets_(channels_) {}
+
+    // Lanes where one plane's copy has them: then every request is the one
+    // that copy would make.
+    std::size_t Width() const { return width_; }
+    bool HasRampLanes() const { return hasLanes_; }
+    bool HasPolynomialLanes() const { return hasLanes_; }
+
+    void ReadStraight(std::int64_t at, std::int64_t first, std::int64_t n) {
+        for (std::size_t c = 0; c < channels_; ++c) targets_[c] = Out(c, at);
+        read_(targets_.data(), first, n);
+    }
+    void ReadSpan(std::int64_t first, std::int64_t n) {
+        for (std::size_t c = 0; c < channels_; ++c) targets_[c] = Span(c);
+        read_(targets_.data(), first, n);
+    }
+    void PickStride(std::int64_t at, std::int64_t n, std::int64_t step) {
+        for (std::size_t c = 0; c < channels_; ++c) pickStride_(Out(c, at), Span(c), n, step, width_);
+    }
+    void Pick(std::int64_t at, const std::int64_t* positions, std::int64_t lowest, std::int64_t n) {
+        for (std::size_t c = 0; c < channels_; ++c) pick_(Out(c, at), Span(c), positions, lowest, n, width_);
+    }
+    bool CopyQuadratic(const detail::RoundedQuadratic& quadratic, std::int64_t n, std::int64_t at,
+                       std::int64_t* positions) {
+        if (!detail::FillCertifiedQuadratic(quadratic, n, positions)) return false;
+        Pick(at, positions, 0, n);
+        return true;
+    }
+    std::int64_t CopyPolynomial(const detail::LanePolynomial& polynomial, double start, std::int64_t n,
+                                std::int64_t at, std::int64_t* positions) {
+        const std::int64_t filled = detail::FillRoundedPolynomial(polynomial, start, n - n % 4, positions);
+        Pick(at, positions, 0, filled);
+        return filled;
+    }
+
+private:
+    unsigned char* Out(std::size_t c, std::int64_t at) const {
+        return static_cast<unsigned char*>(planes_[c]) + static_cast<std::size_t>(at) * width_;
+    }
+    unsigned char* Span(std::size_t c) const { return scratch_.Span() + c * spanBytes_; }
+
+    void* const* planes_;
+    std::size_t channels_;
+    std::size_t width_;
+    std::size_t spanBytes_;
+    Scratch& scratch_;
+    const PlanarAudioSourceReader& read_;
+    detail::Picker pick_;
+    detail::StridePicker pickStride_;
+    bool hasLanes_;
+    std::vector<void*> targets_;
+};
+
+// A whole-speed progression from output index `at` on: at speed 1 read
+// straight into the caller's buffer in chunks, at steps whose gaps are read
+// along in chunks whose span fits the capacity, read once and picked by
+// stride; at steps whose gaps are too long to read, one request per sample
+// straight into the caller's buffer.
+template <typename Target>
+void CopyProgression(const SampleWalk::Progression& progression, std::int64_t at, const RequestBounds& bounds,
+                     Target& target) {
     const std::int64_t step = progression.step;
     if (step - 1 > bounds.longestGap) {
         for (std::int64_t i = 0; i < progression.length; ++i) {
-            read(target + static_cast<std::size_t>(i) * width, progression.first + i * step, 1);
+            target.ReadStraight(at + i, progression.first + i * step, 1);
         }
         return;
     }
@@ -278,28 +405,23 @@ void CopyProgression(const SampleWalk::Progression& progression, unsigned char* 
     for (std::int64_t copied = 0; copied < progression.length;) {
         const std::int64_t chunk = std::min(chunkLimit, progression.length - copied);
         const std::int64_t first = progression.first + copied * step;
-        unsigned char* const chunkTarget = target + static_cast<std::size_t>(copied) * width;
         if (step == 1) {
-            read(chunkTarget, first, chunk);
+            target.ReadStraight(at + copied, first, chunk);
         } else {
-            unsigned char* const span = scratch.Span();
-            read(span, first, (chunk - 1) * step + 1);
-            pickStride(chunkTarget, span, chunk, step, width);
+            target.ReadSpan(first, (chunk - 1) * step + 1);
+            target.PickStride(at + copied, chunk, step);
         }
         copied += chunk;
     }
 }
 
 // What copying a ramp needs besides the ramp.
+template <typename Target>
 struct RampCopy {
-    std::size_t width;
     std::int64_t lookAhead;
     RequestBounds bounds;
-    unsigned char* span;
     std::int64_t* positions;
-    detail::RampCopier copy;
-    detail::Picker pick;
-    const AudioSourceReader& read;
+    Target& target;
 };
 
 // Whether every gap of a rising piece of `length` output positions from n on
@@ -327,8 +449,8 @@ struct RisingChunk {
     std::int64_t lowest;  // source position of the chunk's first sample
 };
 
-template <typename Walk>
-RisingChunk ReadRisingChunk(const Walk& walk, std::int64_t first, std::int64_t length, const RampCopy& with) {
+template <typename Walk, typename Target>
+RisingChunk ReadRisingChunk(const Walk& walk, std::int64_t first, std::int64_t length, const RampCopy<Target>& with) {
     std::int64_t lowest = 0;
     std::int64_t highest = 0;
     walk.Fill(first, 1, &lowest);
@@ -337,37 +459,36 @@ RisingChunk ReadRisingChunk(const Walk& walk, std::int64_t first, std::int64_t l
         if (highest - lowest < with.bounds.capacity || length == 1) break;
         length /= 2;
     }
-    with.read(with.span, lowest, highest - lowest + 1);
+    with.target.ReadSpan(lowest, highest - lowest + 1);
     return {length, lowest};
 }
 
-// A ramp piece from output position n on, in chunks of up to a look-ahead
-// block: its positions rise, so a chunk's span runs from the position of
-// its first sample to that of its last (halved until the span fits its
-// capacity), and the quadratic's lanes copy the samples straight out of it.
-// Samples the lanes cannot vouch for (a batch's remainder, or a run of
-// kQuadraticRetry holding a value next to a half) get their positions from
-// the walk instead.
-template <typename Walk>
-void CopyRamp(const Walk& walk, const SampleWalk::Ramp& ramp, std::int64_t n, unsigned char* target,
-              const RampCopy& with) {
+// A ramp piece from output position n (output index `at`) on, in chunks of
+// up to a look-ahead block: its positions rise, so a chunk's span runs from
+// the position of its first sample to that of its last (halved until the
+// span fits its capacity), and the quadratic's lanes copy the samples
+// straight out of it. Samples the lanes cannot vouch for (a batch's
+// remainder, or a run of kQuadraticRetry holding a value next to a half) get
+// their positions from the walk instead.
+template <typename Walk, typename Target>
+void CopyRamp(const Walk& walk, const SampleWalk::Ramp& ramp, std::int64_t n, std::int64_t at,
+              const RampCopy<Target>& with) {
     for (std::int64_t copied = 0; copied < ramp.length;) {
         const std::int64_t first = n + copied;
         const RisingChunk read = ReadRisingChunk(walk, first, std::min(with.lookAhead, ramp.length - copied), with);
         const std::int64_t chunk = read.length;
         const std::int64_t lowest = read.lowest;
-        unsigned char* const out = target + static_cast<std::size_t>(copied) * with.width;
+        const std::int64_t out = at + copied;
         const auto pickFromWalk = [&](std::int64_t from, std::int64_t to) {
             walk.Fill(first + from, to - from, with.positions);
-            with.pick(out + static_cast<std::size_t>(from) * with.width, with.span, with.positions, lowest, to - from,
-                      with.width);
+            with.target.Pick(out + from, with.positions, lowest, to - from);
         };
         detail::RoundedQuadratic quadratic = ramp.quadratic.From(copied);
         quadratic.base -= lowest;
         const std::int64_t batches = chunk - chunk % detail::kQuadraticBatch;
         for (std::int64_t i = 0; i < batches; i += detail::kQuadraticRetry) {
             const std::int64_t run = std::min(detail::kQuadraticRetry, batches - i);
-            if (!with.copy(quadratic.From(i), run, with.span, out + static_cast<std::size_t>(i) * with.width)) {
+            if (!with.target.CopyQuadratic(quadratic.From(i), run, out + i, with.positions)) {
                 pickFromWalk(i, i + run);
             }
         }
@@ -377,28 +498,27 @@ void CopyRamp(const Walk& walk, const SampleWalk::Ramp& ramp, std::int64_t n, un
 }
 
 // A piece whose positions the polynomial lanes give, from output position
-// n on, copied as CopyRamp copies a ramp: chunks whose span runs from the
-// first position to the last, the lanes copying each sample out of it; the
-// remainder of a chunk (fewer than four samples) gets its positions from the
-// walk.
-template <typename Walk>
-void CopyPolynomial(const Walk& walk, const typename Walk::Polynomial& piece, std::int64_t n,
-                    unsigned char* target, const RampCopy& with, detail::PolynomialCopier copy) {
+// n (output index `at`) on, copied as CopyRamp copies a ramp: chunks whose
+// span runs from the first position to the last, the lanes copying each
+// sample out of it; the remainder of a chunk (fewer than four samples) gets
+// its positions from the walk.
+template <typename Walk, typename Target>
+void CopyPolynomial(const Walk& walk, const typename Walk::Polynomial& piece, std::int64_t n, std::int64_t at,
+                    const RampCopy<Target>& with) {
     for (std::int64_t copied = 0; copied < piece.length;) {
         const std::int64_t first = n + copied;
         const RisingChunk read = ReadRisingChunk(walk, first, std::min(with.lookAhead, piece.length - copied), with);
         const std::int64_t chunk = read.length;
         const std::int64_t lowest = read.lowest;
-        unsigned char* const out = target + static_cast<std::size_t>(copied) * with.width;
+        const std::int64_t out = at + copied;
         detail::LanePolynomial polynomial = piece.polynomial;
         polynomial.base -= lowest;
         const double offset = static_cast<double>(copied);
         const double start = polynomial.descending ? piece.start - offset : piece.start + offset;
-        const std::int64_t lanes = copy(polynomial, start, chunk, with.span, out);
+        const std::int64_t lanes = with.target.CopyPolynomial(polynomial, start, chunk, out, with.positions);
         if (lanes < chunk) {
             walk.Fill(first + lanes, chunk - lanes, with.positions);
-            with.pick(out + static_cast<std::size_t>(lanes) * with.width, with.span, with.positions, lowest,
-                      chunk - lanes, with.width);
+            with.target.Pick(out + lanes, with.positions, lowest, chunk - lanes);
         }
         copied += chunk;
     }
@@ -428,49 +548,37 @@ std::size_t RemapAudioScratchBytes(int bytesPerSample, std::int64_t count) {
 
 namespace {
 
-// The routine for either timeline: Walk is SampleWalk (the core's own sample
-// timeline) or SyncedWalk (the picture's).
-template <typename Walk>
-void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
-               const AudioSourceReader& read) {
-    if (count <= 0) return;
-    const std::size_t width = WidthOf(bytesPerSample);
+// The routine for either timeline and either target: Walk is SampleWalk
+// (the core's own sample timeline) or SyncedWalk (the picture's).
+template <typename Walk, typename Target>
+void RemapWith(const Walk& walk, std::int64_t start, std::int64_t count, const RequestBounds& bounds,
+               Scratch& scratch, Target& target) {
+    const std::size_t width = target.Width();
     const std::int64_t lookAhead = std::min(count, kRemapLookAhead);
-    const std::int64_t capacity = SpanCapacity(bytesPerSample, count);
-    const RequestBounds bounds{capacity, RemapAudioLongestGap(bytesPerSample)};
-    Scratch scratch(width, capacity, lookAhead);
-    const detail::Picker pick = detail::PickerFor(width);
-    const detail::StridePicker pickStride = detail::StridePickerFor(width);
-    const detail::RampCopier copyRamp = width > 0 ? detail::RampCopierFor(width) : nullptr;
-    const detail::PolynomialCopier copyPolynomial = width > 0 ? detail::PolynomialCopierFor(width) : nullptr;
-    auto* const out = static_cast<unsigned char*>(buffer);
-
     for (std::int64_t done = 0; done < count;) {
         const std::int64_t representable = Representable(start, done, count - done);
         if (representable > 0 && width > 0) {
             const SampleWalk::Progression progression = walk.ProgressionAt(start + done, representable);
             if (progression.length > 0 && progression.step >= 1) {
-                CopyProgression(progression, out + static_cast<std::size_t>(done) * width, width, bounds,
-                                scratch, pickStride, read);
+                CopyProgression(progression, done, bounds, target);
                 done += progression.length;
                 continue;
             }
         }
-        if (copyRamp != nullptr && representable > 0) {
+        if (target.HasRampLanes() && representable > 0) {
             const SampleWalk::Ramp ramp = walk.RampAt(start + done, representable);
             if (ramp.length > 0 && GapsReadable(walk, start + done, ramp.length, bounds)) {
-                CopyRamp(walk, ramp, start + done, out + static_cast<std::size_t>(done) * width,
-                         {width, lookAhead, bounds, scratch.Span(), scratch.Positions(), copyRamp, pick, read});
+                CopyRamp(walk, ramp, start + done, done,
+                         RampCopy<Target>{lookAhead, bounds, scratch.Positions(), target});
                 done += ramp.length;
                 continue;
             }
         }
-        if (copyPolynomial != nullptr && representable > 0) {
+        if (target.HasPolynomialLanes() && representable > 0) {
             const typename Walk::Polynomial piece = walk.PolynomialAt(start + done, representable);
             if (piece.length > 0 && GapsReadable(walk, start + done, piece.length, bounds)) {
-                CopyPolynomial(walk, piece, start + done, out + static_cast<std::size_t>(done) * width,
-                               {width, lookAhead, bounds, scratch.Span(), scratch.Positions(), nullptr, pick, read},
-                               copyPolynomial);
+                CopyPolynomial(walk, piece, start + done, done,
+                               RampCopy<Target>{lookAhead, bounds, scratch.Positions(), target});
                 done += piece.length;
                 continue;
             }
@@ -480,17 +588,15 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
         const std::int64_t section = representable > 0 ? walk.PieceLength(start + done) : count - done;
         const std::int64_t block = std::min({lookAhead, count - done, section});
         std::int64_t* const positions = scratch.Positions();
-        unsigned char* const span = scratch.Span();
         const SampleWalk::Order order = LookUp(walk, start, done, block, positions);
         for (std::int64_t served = 0; served < block;) {
             const Run run = NextRun(order, positions + served, block - served, bounds);
-            unsigned char* const target = out + static_cast<std::size_t>(done + served) * width;
             // A single output sample needs no span.
             if ((run.consecutive || run.length == 1) && width > 0) {
-                read(target, run.lowest, run.span);
+                target.ReadStraight(done + served, run.lowest, run.span);
             } else {
-                read(span, run.lowest, run.span);
-                pick(target, span, positions + served, run.lowest, run.length, width);
+                target.ReadSpan(run.lowest, run.span);
+                target.Pick(done + served, positions + served, run.lowest, run.length);
             }
             served += run.length;
         }
@@ -498,40 +604,104 @@ void RemapWith(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t 
     }
 }
 
-// The spans of AudioSourceSpans on either timeline: the positions of a
-// block at a time, sorted where the walk cannot vouch for their order, and
-// neighbours joined where a request may run across the gap between them.
+RequestBounds BoundsFor(int bytesPerSample, std::int64_t count) {
+    return {SpanCapacity(bytesPerSample, count), RemapAudioLongestGap(bytesPerSample)};
+}
+
+template <typename Walk>
+void RemapInterleaved(const Walk& walk, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
+                      const AudioSourceReader& read) {
+    if (count <= 0) return;
+    const std::size_t width = WidthOf(bytesPerSample);
+    const RequestBounds bounds = BoundsFor(bytesPerSample, count);
+    Scratch scratch(width, bounds.capacity, std::min(count, kRemapLookAhead));
+    InterleavedTarget target(static_cast<unsigned char*>(buffer), width, scratch, read);
+    RemapWith(walk, start, count, bounds, scratch, target);
+}
+
+template <typename Walk>
+void RemapPlanar(const Walk& walk, int bytesPerSample, int channels, void* const* planes, std::int64_t start,
+                 std::int64_t count, const PlanarAudioSourceReader& read) {
+    if (count <= 0 || channels <= 0) return;
+    const std::size_t width = WidthOf(bytesPerSample);
+    const RequestBounds bounds = BoundsFor(bytesPerSample, count);
+    Scratch scratch(width * static_cast<std::size_t>(channels), bounds.capacity, std::min(count, kRemapLookAhead));
+    PlanarTarget target(planes, channels, width, bounds.capacity, scratch, read);
+    RemapWith(walk, start, count, bounds, scratch, target);
+}
+
+// Copies nothing: notes the requests a copy of one channel of `width`-byte
+// samples makes, which AudioSourceSpans joins into its spans. The copy's
+// pieces are walked as RemapAudio walks them, so a stretch whose requests
+// follow from its ends (a progression, a ramp, a fractional speed) costs no
+// position per sample; only the blocks looked up sample by sample do.
+class RequestRecorder {
+public:
+    explicit RequestRecorder(std::size_t width)
+        : width_(width),
+          hasRampLanes_(width > 0 && detail::RampCopierFor(width) != nullptr),
+          hasPolynomialLanes_(width > 0 && detail::PolynomialCopierFor(width) != nullptr) {}
+
+    std::size_t Width() const { return width_; }
+    bool HasRampLanes() const { return hasRampLanes_; }
+    bool HasPolynomialLanes() const { return hasPolynomialLanes_; }
+
+    void ReadStraight(std::int64_t, std::int64_t first, std::int64_t n) { requests_.push_back({first, n}); }
+    void ReadSpan(std::int64_t first, std::int64_t n) { requests_.push_back({first, n}); }
+    void PickStride(std::int64_t, std::int64_t, std::int64_t) {}
+    void Pick(std::int64_t, const std::int64_t*, std::int64_t, std::int64_t) {}
+    // Which samples the lanes vouch for changes no request.
+    bool CopyQuadratic(const detail::RoundedQuadratic&, std::int64_t, std::int64_t, std::int64_t*) { return true; }
+    std::int64_t CopyPolynomial(const detail::LanePolynomial&, double, std::int64_t n, std::int64_t,
+                                std::int64_t*) {
+        return n;
+    }
+
+    // The requests in ascending order, those that overlap or lie no further
+    // apart than `joinable` joined. Each request starts and ends on a played
+    // position and steps between the positions inside it by no more than
+    // `joinable`; so these are the played positions themselves, joined
+    // where neighbours lie close enough.
+    std::vector<SourceSpan> Joined(std::uint64_t joinable) {
+        const auto last = [](const SourceSpan& s) { return s.first + (s.count - 1); };
+        const auto byFirst = [](const SourceSpan& a, const SourceSpan& b) { return a.first < b.first; };
+        if (!std::is_sorted(requests_.begin(), requests_.end(), byFirst))
+            std::sort(requests_.begin(), requests_.end(), byFirst);
+        std::vector<SourceSpan> spans;
+        for (const SourceSpan& request : requests_) {
+            if (!spans.empty()) {
+                SourceSpan& open = spans.back();
+                const std::int64_t openLast = last(open);
+                if (request.first <= openLast ||
+                    static_cast<std::uint64_t>(request.first) - static_cast<std::uint64_t>(openLast) <= joinable) {
+                    const std::int64_t joinedLast = std::max(openLast, last(request));
+                    open.count = joinedLast - open.first + 1;
+                    continue;
+                }
+            }
+            spans.push_back(request);
+        }
+        return spans;
+    }
+
+private:
+    std::size_t width_;
+    bool hasRampLanes_;
+    bool hasPolynomialLanes_;
+    std::vector<SourceSpan> requests_;
+};
+
+// The spans of AudioSourceSpans on either timeline: the requests of a copy,
+// joined.
 template <typename Walk>
 std::vector<SourceSpan> SpansWith(const Walk& walk, int bytesPerSample, std::int64_t start, std::int64_t count) {
-    std::vector<std::int64_t> positions;
     if (count <= 0) return {};
-    const auto joinable = static_cast<std::uint64_t>(RemapAudioLongestGap(bytesPerSample)) + 1;
-    for (std::int64_t done = 0; done < count;) {
-        const std::int64_t block = std::min(kRemapLookAhead, count - done);
-        const std::size_t offset = positions.size();
-        positions.resize(offset + static_cast<std::size_t>(block));
-        const SampleWalk::Order order = LookUp(walk, start, done, block, positions.data() + offset);
-        if (order == SampleWalk::Order::Unknown) std::sort(positions.begin() + offset, positions.end());
-        done += block;
-    }
-    if (!std::is_sorted(positions.begin(), positions.end())) std::sort(positions.begin(), positions.end());
-    // Most windows are one span: no step between neighbours is too long.
-    std::uint64_t longest = 0;
-    for (std::size_t i = 1; i < positions.size(); ++i)
-        longest = std::max(longest, static_cast<std::uint64_t>(positions[i]) - static_cast<std::uint64_t>(positions[i - 1]));
-    if (longest <= joinable) return {{positions.front(), positions.back() - positions.front() + 1}};
-    std::vector<SourceSpan> spans;
-    std::int64_t first = positions.front();
-    std::int64_t last = first;
-    for (const std::int64_t p : positions) {
-        if (static_cast<std::uint64_t>(p) - static_cast<std::uint64_t>(last) > joinable) {
-            spans.push_back({first, last - first + 1});
-            first = p;
-        }
-        last = p;
-    }
-    spans.push_back({first, last - first + 1});
-    return spans;
+    const RequestBounds bounds = BoundsFor(bytesPerSample, count);
+    // Positions only: the recorder has no span.
+    Scratch scratch(0, bounds.capacity, std::min(count, kRemapLookAhead));
+    RequestRecorder recorder(WidthOf(bytesPerSample));
+    RemapWith(walk, start, count, bounds, scratch, recorder);
+    return recorder.Joined(static_cast<std::uint64_t>(RemapAudioLongestGap(bytesPerSample)) + 1);
 }
 
 }  // namespace
@@ -549,12 +719,12 @@ std::vector<SourceSpan> AudioSourceSpans(const ResolvedRamp& ramp, int bytesPerS
 
 void RemapAudio(const VelocitorCore& core, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
                 const AudioSourceReader& read) {
-    RemapWith(SampleWalk(core), bytesPerSample, buffer, start, count, read);
+    RemapInterleaved(SampleWalk(core), bytesPerSample, buffer, start, count, read);
 }
 
 void RemapAudio(const SyncedAudioTimeline& timeline, int bytesPerSample, void* buffer, std::int64_t start,
                 std::int64_t count, const AudioSourceReader& read) {
-    RemapWith(SyncedWalk(timeline), bytesPerSample, buffer, start, count, read);
+    RemapInterleaved(SyncedWalk(timeline), bytesPerSample, buffer, start, count, read);
 }
 
 void RemapAudio(const ResolvedRamp& ramp, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
@@ -563,6 +733,20 @@ void RemapAudio(const ResolvedRamp& ramp, int bytesPerSample, void* buffer, std:
         RemapAudio(ramp.syncedAudio, bytesPerSample, buffer, start, count, read);
     } else {
         RemapAudio(ramp.core, bytesPerSample, buffer, start, count, read);
+    }
+}
+
+void RemapAudioPlanes(const SyncedAudioTimeline& timeline, int bytesPerSample, int channels, void* const* planes,
+                      std::int64_t start, std::int64_t count, const PlanarAudioSourceReader& read) {
+    RemapPlanar(SyncedWalk(timeline), bytesPerSample, channels, planes, start, count, read);
+}
+
+void RemapAudioPlanes(const ResolvedRamp& ramp, int bytesPerSample, int channels, void* const* planes,
+                      std::int64_t start, std::int64_t count, const PlanarAudioSourceReader& read) {
+    if (ramp.syncAudio) {
+        RemapAudioPlanes(ramp.syncedAudio, bytesPerSample, channels, planes, start, count, read);
+    } else {
+        RemapPlanar(SampleWalk(ramp.core), bytesPerSample, channels, planes, start, count, read);
     }
 }
 

@@ -94,6 +94,15 @@ void RemapAudio(const Retiming& retiming, int bytesPerSample, void* buffer, std:
     }
 }
 
+void RemapAudioPlanes(const Retiming& retiming, int bytesPerSample, int channels, void* const* planes,
+                      std::int64_t start, std::int64_t count, const PlanarAudioSourceReader& read) {
+    if (const ResolvedRamp* ramp = retiming.Ramp()) {
+        RemapAudioPlanes(*ramp, bytesPerSample, channels, planes, start, count, read);
+    } else {
+        RemapAudioPlanes(retiming.Chain()->syncedAudio, bytesPerSample, channels, planes, start, count, read);
+    }
+}
+
 std::vector<SourceSpan> AudioSourceSpans(const Retiming& retiming, int bytesPerSample, std::int64_t start,
                                          std::int64_t count) {
     if (const ResolvedRamp* ramp = retiming.Ramp()) return AudioSourceSpans(*ramp, bytesPerSample, start, count);

@@ -262,6 +262,15 @@ void FillRoundedQuadratic(const RoundedQuadratic& r, std::int64_t count, std::in
     oneAtATime(whole, count);
 }
 
+// positions[i] = base ± rint(v_i) for i in [0, count) when every value is
+// certified; false otherwise, and then `positions` holds values the caller
+// must replace. count is a multiple of kQuadraticBatch. What a copy of
+// several planes from the same positions computes once for all of them.
+inline bool FillCertifiedQuadratic(const RoundedQuadratic& r, std::int64_t count, std::int64_t* positions) {
+    return count % kQuadraticBatch == 0 && rounded_quadratic::ValuesNonNegative(r, count) &&
+           rounded_quadratic::Run<0>(r, count, positions, nullptr, nullptr);
+}
+
 // Copies, for i in [0, count), the sample at index base ± rint(v_i) of
 // `span` (base counted from the span's first sample) to out + i * width,
 // when every value is certified; false otherwise, and then `out` holds

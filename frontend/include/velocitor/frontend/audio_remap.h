@@ -87,6 +87,28 @@ void RemapAudio(const SyncedAudioTimeline& timeline, int bytesPerSample, void* b
 void RemapAudio(const ResolvedRamp& ramp, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
                 const AudioSourceReader& read);
 
+// Reads `count` source samples of every channel starting at source sample
+// `start`, those of channel c into planes[c] (count * bytesPerSample bytes
+// each). As for AudioSourceReader, what it delivers for a sample must not
+// depend on how the samples are grouped into requests.
+using PlanarAudioSourceReader = std::function<void(void* const* planes, std::int64_t start, std::int64_t count)>;
+
+// RemapAudio(ramp, bytesPerSample, ...) for `channels` channels stored one
+// plane each, samples of `bytesPerSample` bytes: planes[c] receives exactly
+// what RemapAudio would write for channel c, and each request reads the
+// same source samples of every channel that RemapAudio's requests for one
+// channel read (so AudioSourceSpans(ramp, bytesPerSample, ...) holds them).
+// The source positions are computed once for all channels. Nothing happens
+// for a count or channel count of 0 or less. Working memory: that of
+// RemapAudio with a span per channel. Safe to call from several threads at
+// once.
+void RemapAudioPlanes(const ResolvedRamp& ramp, int bytesPerSample, int channels, void* const* planes,
+                      std::int64_t start, std::int64_t count, const PlanarAudioSourceReader& read);
+
+// The same on the synced timeline.
+void RemapAudioPlanes(const SyncedAudioTimeline& timeline, int bytesPerSample, int channels, void* const* planes,
+                      std::int64_t start, std::int64_t count, const PlanarAudioSourceReader& read);
+
 // A run of source samples: first .. first + count - 1.
 struct SourceSpan {
     std::int64_t first = 0;

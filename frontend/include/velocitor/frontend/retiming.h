@@ -75,6 +75,11 @@ void RetimeAudio(const Retiming& retiming, const RetimedAudioSource& source, voi
 void RemapAudio(const Retiming& retiming, int bytesPerSample, void* buffer, std::int64_t start, std::int64_t count,
                 const AudioSourceReader& read);
 
+// RemapAudioPlanes of audio_remap.h for either call: planes[c] receives
+// what RemapAudio(retiming, ...) writes for channel c.
+void RemapAudioPlanes(const Retiming& retiming, int bytesPerSample, int channels, void* const* planes,
+                      std::int64_t start, std::int64_t count, const PlanarAudioSourceReader& read);
+
 // The source samples that RemapAudio(retiming, ...) reads (AudioSourceSpans
 // of audio_remap.h).
 std::vector<SourceSpan> AudioSourceSpans(const Retiming& retiming, int bytesPerSample, std::int64_t start,
