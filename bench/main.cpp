@@ -131,16 +131,16 @@ std::vector<Target> Targets() {
     // The VapourSynth plugin: every frame through Ramp against asking the
     // source for the frames it shows, and the audio through RampAudio
     // against reading the source's audio once, from a source that makes
-    // its frames; from one that holds them made, shown. The audio lines are
-    // judged and printed but not counted: the copy runs once per channel,
-    // each run computing the positions again, and the frames' allocation
-    // and the spans come on top (docs/performance.md).
+    // its frames; from one that holds them made, shown. 16-bit stereo is
+    // judged but not counted yet: next to the source's few bytes a frame,
+    // the output frame the host makes and the copy still weigh too much
+    // (docs/performance.md).
     targets.push_back({"VapourSynth Ramp, 1280x720 YUV420P8: ramp / source frames alone",
                        "vs.video.typical.1280x720.ramp_over_source", Pass::AtMost, 1.05});
     for (const char* format : {"int16x2", "floatx6"}) {
         targets.push_back({std::string("VapourSynth RampAudio, ") + format + ": ramp / source read once",
                            std::string("vs.audio.typical.") + format + ".made.ramp_over_source", Pass::AtMost, 1.25,
-                           false, false});
+                           false, std::string(format) == "floatx6"});
         targets.push_back({std::string("VapourSynth RampAudio, ") + format + ", held source: ramp / source read once",
                            std::string("vs.audio.typical.") + format + ".held.ramp_over_source", Pass::Shown});
     }

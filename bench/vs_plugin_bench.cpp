@@ -208,6 +208,7 @@ void AudioThroughRamp(benchmark::State& state, BenchClip clip, BenchFormat forma
     double rampSeconds = 0;
     double sourceSeconds = 0;
     std::vector<std::uint8_t> sink;
+    std::vector<double> ratios;
     const std::vector<int> played = SourceFramesPlayed(clip);
     for (auto _ : state) {
         const Core rampCore;
@@ -229,9 +230,14 @@ void AudioThroughRamp(benchmark::State& state, BenchClip clip, BenchFormat forma
                 SecondsFor(source, played, sink, failed);
             }
             const double timed = SecondsFor(ramp, AllFrames(Api()->getAudioInfo(ramp)->numFrames), sink, failed);
-            sourceSeconds += SecondsFor(source, played, sink, failed);
+            const double alone = SecondsFor(source, played, sink, failed);
+            sourceSeconds += alone;
             rampSeconds += timed;
             state.SetIterationTime(timed);
+            // The figure is the median of the passes' own ratios: a pass of
+            // a few milliseconds that another process interrupts on one side
+            // moves the sum of all passes, not the median.
+            if (!failed) ratios.push_back(timed / alone);
         }
         Api()->freeNode(ramp);
         Api()->freeNode(rampSource);
@@ -242,8 +248,10 @@ void AudioThroughRamp(benchmark::State& state, BenchClip clip, BenchFormat forma
             return;
         }
     }
-    const double ratio = rampSeconds / sourceSeconds;
-    state.counters["ramp_over_source"] = ratio;
+    state.counters["ramp_over_source"] = rampSeconds / sourceSeconds;
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = ratios[ratios.size() / 2];
+    state.counters["median_pass_ratio"] = ratio;
     RecordFigure(std::string("vs.audio.") + clip.name + "." + format.name + (keepFrames ? ".held" : ".made") +
                      ".ramp_over_source",
                  ratio);

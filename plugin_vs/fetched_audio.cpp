@@ -44,18 +44,14 @@ const VSFrame* FetchedAudio::FrameHolding(std::int64_t sample) const {
 }
 
 void FetchedAudio::Read(int channel, void* buffer, std::int64_t start, std::int64_t count) const {
-    unsigned char* const out = static_cast<unsigned char*>(buffer);
-    ReadChannels(channel, 1, &out, start, count);
+    ReadChannels(channel, 1, &buffer, start, count);
 }
 
 void FetchedAudio::ReadPlanes(void* const* planes, std::int64_t start, std::int64_t count) const {
-    // At most a handful of channels in practice; the host allows any number.
-    std::vector<unsigned char*> out(static_cast<std::size_t>(channels_));
-    for (int c = 0; c < channels_; ++c) out[static_cast<std::size_t>(c)] = static_cast<unsigned char*>(planes[c]);
-    ReadChannels(0, channels_, out.data(), start, count);
+    ReadChannels(0, channels_, planes, start, count);
 }
 
-void FetchedAudio::ReadChannels(int first, int n, unsigned char* const* out, std::int64_t start,
+void FetchedAudio::ReadChannels(int first, int n, void* const* out, std::int64_t start,
                                 std::int64_t count) const {
     const auto width = static_cast<std::size_t>(bytesPerSample_);
     for (std::int64_t done = 0; done < count;) {
@@ -66,7 +62,8 @@ void FetchedAudio::ReadChannels(int first, int n, unsigned char* const* out, std
         const std::size_t at = static_cast<std::size_t>(done) * width;
         if (position < 0 || position >= sourceSamples_) {
             const std::int64_t silent = position >= 0 || position < -remaining ? remaining : -position;
-            for (int c = 0; c < n; ++c) std::memset(out[c] + at, 0, static_cast<std::size_t>(silent) * width);
+            for (int c = 0; c < n; ++c)
+                std::memset(static_cast<unsigned char*>(out[c]) + at, 0, static_cast<std::size_t>(silent) * width);
             done += silent;
             continue;
         }
@@ -75,7 +72,8 @@ void FetchedAudio::ReadChannels(int first, int n, unsigned char* const* out, std
         const std::int64_t run =
             std::min({remaining, kFrameSamples - offset, sourceSamples_ - position});
         for (int c = 0; c < n; ++c) {
-            std::memcpy(out[c] + at, vsapi_->getReadPtr(frame, first + c) + static_cast<std::size_t>(offset) * width,
+            std::memcpy(static_cast<unsigned char*>(out[c]) + at,
+                        vsapi_->getReadPtr(frame, first + c) + static_cast<std::size_t>(offset) * width,
                         static_cast<std::size_t>(run) * width);
         }
         done += run;

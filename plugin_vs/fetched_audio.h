@@ -50,7 +50,7 @@ private:
     };
     const VSFrame* FrameHolding(std::int64_t sample) const;
     // Read of the channels first .. first + n - 1, into out[0 .. n - 1].
-    void ReadChannels(int first, int n, unsigned char* const* out, std::int64_t start, std::int64_t count) const;
+    void ReadChannels(int first, int n, void* const* out, std::int64_t start, std::int64_t count) const;
 
     const VSAPI* vsapi_;
     std::int64_t sourceSamples_;
