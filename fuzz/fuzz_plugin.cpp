@@ -33,7 +33,7 @@ constexpr int kMaxRequests = 8;
 
 constexpr int kMaxArrayValues = 12;
 
-enum class ParameterType { Int, Float, String, Bool, IntArray, FloatArray };
+enum class ParameterType { Int, Float, String, Bool, IntArray, FloatArray, StringArray };
 struct Parameter {
     const char* name;
     ParameterType type;
@@ -50,8 +50,9 @@ const Parameter kRampsParameters[] = {
     {"first_frame", ParameterType::IntArray},      {"last_frame", ParameterType::IntArray},
     {"start_multiplier", ParameterType::Float},    {"full_multiplier", ParameterType::FloatArray},
     {"up_seconds", ParameterType::FloatArray},     {"down_seconds", ParameterType::FloatArray},
-    {"end_multiplier", ParameterType::FloatArray}, {"script_variable", ParameterType::String},
-    {"smooth_audio", ParameterType::Bool},         {"blend_frames", ParameterType::Bool}};
+    {"end_multiplier", ParameterType::FloatArray}, {"ease", ParameterType::StringArray},
+    {"script_variable", ParameterType::String},    {"smooth_audio", ParameterType::Bool},
+    {"blend_frames", ParameterType::Bool}};
 constexpr int kVelocitorParameterCount = sizeof kVelocitorParameters / sizeof kVelocitorParameters[0];
 constexpr int kRampsParameterCount = sizeof kRampsParameters / sizeof kRampsParameters[0];
 
@@ -93,12 +94,16 @@ AVSValue DecodeValue(FuzzInput& in, ParameterType type, const PClip& clip, std::
     auto& bytes = in.Bytes();
     const int kind = bytes.ConsumeIntegralInRange(0, 9);
     // The ease mostly by one of its names, so that the calls get past its check.
-    if (kind < 4 && std::string(name) == "ease") return AVSValue(kind < 2 ? "smooth" : "linear");
+    if (kind < 4 && type == ParameterType::String && std::string(name) == "ease")
+        return AVSValue(kind < 2 ? "smooth" : "linear");
     if (kind < 5) {
         switch (type) {
             case ParameterType::IntArray:
-            case ParameterType::FloatArray: {
-                const ParameterType element = type == ParameterType::IntArray ? ParameterType::Int : ParameterType::Float;
+            case ParameterType::FloatArray:
+            case ParameterType::StringArray: {
+                const ParameterType element = type == ParameterType::IntArray     ? ParameterType::Int
+                                              : type == ParameterType::FloatArray ? ParameterType::Float
+                                                                                  : ParameterType::String;
                 if (kind == 4) return DecodeValue(in, element, clip, strings, name);
                 std::vector<AVSValue> values(static_cast<std::size_t>(bytes.ConsumeIntegralInRange(0, kMaxArrayValues)));
                 for (AVSValue& value : values) value = DecodeValue(in, element, clip, strings, name);

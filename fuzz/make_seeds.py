@@ -132,12 +132,12 @@ def core_seed(config):
 SAMPLE_TYPES = {1: 0, 2: 1, 4: 2, 8: 3, 16: 4}  # sample type -> index in the fuzzer's table
 PARAMETERS = ["first_frame", "last_frame", "start_multiplier", "full_multiplier",
               "up_seconds", "down_seconds", "script_variable", "end_multiplier",
-              "sync_audio", "smooth_audio", "blend_frames"]
+              "sync_audio", "ease", "smooth_audio", "blend_frames"]
 RAMPS_PARAMETERS = ["first_frame", "last_frame", "start_multiplier", "full_multiplier",
-                    "up_seconds", "down_seconds", "end_multiplier", "script_variable",
+                    "up_seconds", "down_seconds", "end_multiplier", "ease", "script_variable",
                     "smooth_audio", "blend_frames"]
 ARRAY_PARAMETERS = ("first_frame", "last_frame", "full_multiplier", "up_seconds", "down_seconds",
-                    "end_multiplier")
+                    "end_multiplier", "ease")
 VELOCITOR, RAMPS = 1, 2  # the fuzzer's function numbers
 
 
@@ -159,7 +159,7 @@ def clip(enc, frames, fps, rate, sample_type, channels):
 
 def value(enc, parameter, v):
     """A value of the parameter's own type, or a string where a number is due."""
-    is_string_parameter = parameter == "script_variable"
+    is_string_parameter = parameter in ("script_variable", "ease")
     if isinstance(v, str) and not is_string_parameter:
         enc.integral(7, 0, 9, 4)
         enc.string(v)
@@ -266,7 +266,8 @@ RAMPS_CASES = [
     ((1500, (30000, 1001), 44100, 16, 6), (),
      {"first_frame": [30, 200, 420, 700, 1100], "last_frame": [150, 380, 600, 1000, 1400],
       "full_multiplier": [2.0, 0.5, 3.0, 0.25, 1.5], "up_seconds": [0.5, 1.0, 0.25, 1.0, 0.5],
-      "down_seconds": 0.5, "end_multiplier": [1.5, 1.0, 0.75, 1.0, 1.0], "smooth_audio": True}),
+      "down_seconds": 0.5, "end_multiplier": [1.5, 1.0, 0.75, 1.0, 1.0], "smooth_audio": True,
+      "ease": ["smooth", "linear", "smooth", "smooth", "linear"]}),
     (TWO_RAMPS_CLIP, (), {"first_frame": [48, 192], "last_frame": [191, 400], "end_multiplier": [2.0, 1.0],
                           "up_seconds": 1.0, "down_seconds": 1.0}),  # the second starts too early
     (TWO_RAMPS_CLIP, (), {"first_frame": [48, 300], "last_frame": [191, 500],

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "call_checks.h"
+#include "velocitor/frontend/ease.h"
 
 namespace velocitor {
 
@@ -61,6 +62,7 @@ ResolvedChain ResolveChainArguments(const ClipProperties& clip, const ChainArgum
     RequireLength("up_seconds", arguments.upSeconds, count, true);
     RequireLength("down_seconds", arguments.downSeconds, count, true);
     RequireLength("end_multiplier", arguments.endMultipliers, count, true);
+    RequireLength("ease", arguments.eases, count, true);
 
     ResolvedChain resolved;
     resolved.startMultiplier =
@@ -89,11 +91,12 @@ ResolvedChain ResolveChainArguments(const ClipProperties& clip, const ChainArgum
             r.endMultiplier = arguments.endMultipliers
                                   ? ScriptFloat("end_multiplier", ValueFor(*arguments.endMultipliers, i))
                                   : resolved.startMultiplier;
+            r.ease = arguments.eases ? EaseNamed(ValueFor(*arguments.eases, i)) : kEaseNames.front().ease;
             return r;
         });
         resolved.ramps.push_back(ramp);
         ramps.push_back({ramp.firstFrame, ramp.lastFrame, ramp.fullMultiplier, ramp.upSeconds, ramp.downSeconds,
-                         ramp.endMultiplier});
+                         ramp.endMultiplier, ramp.ease});
     }
 
     // The chain refuses with the ramp's number itself.

@@ -136,7 +136,7 @@ TEST(ReadScriptArguments, LeavesOutWhatTheCallLeftOutAndAsksNothingOfIt) {
 TEST(RampsParameterString, TakesThePerRampParametersAsTypedArrays) {
     EXPECT_STREQ(velocitor::RampsParameterString(),
                  "c[first_frame]i*[last_frame]i*[start_multiplier]f[full_multiplier]f*[up_seconds]f*"
-                 "[down_seconds]f*[end_multiplier]f*[script_variable]s[smooth_audio]b[blend_frames]b");
+                 "[down_seconds]f*[end_multiplier]f*[ease]s*[script_variable]s[smooth_audio]b[blend_frames]b");
     EXPECT_EQ(velocitor::RampsParameterString(), velocitor::RampsParameterString());
 }
 
@@ -150,7 +150,8 @@ TEST(ReadChainArguments, ReadsArraysSingleValuesAndEmptyArraysApart) {
                              // A single value where an array goes: an array of one.
                              {5, RecordedCall::Value{1.25}},
                              {6, Values{}},
-                             {8, std::string("ramp")}});
+                             {8, Values{std::string("smooth"), std::string("linear")}},
+                             {9, std::string("ramp")}});
     const velocitor::ChainArguments arguments = velocitor::ReadChainArguments(call);
     EXPECT_EQ(arguments.firstFrames, (std::vector<std::int32_t>{48, 300}));
     EXPECT_EQ(arguments.lastFrames, (std::vector<std::int32_t>{191, 500}));
@@ -159,6 +160,7 @@ TEST(ReadChainArguments, ReadsArraysSingleValuesAndEmptyArraysApart) {
     EXPECT_EQ(arguments.upSeconds, std::vector<double>{1.25});
     EXPECT_EQ(arguments.downSeconds, std::vector<double>{});
     EXPECT_FALSE(arguments.endMultipliers);
+    EXPECT_EQ(arguments.eases, (std::vector<std::string>{"smooth", "linear"}));
     EXPECT_EQ(arguments.scriptVariable, "ramp");
     // Nothing is asked of the argument left out.
     for (const auto& read : call.reads) EXPECT_NE(read.first, 7u) << read.second;

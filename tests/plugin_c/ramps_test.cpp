@@ -33,6 +33,11 @@ AVSValue Ints(std::initializer_list<int> values) {
     for (int v : values) array.emplace_back(v);
     return Array(array);
 }
+AVSValue Strings(std::initializer_list<const char*> values) {
+    std::vector<AVSValue> array;
+    for (const char* v : values) array.emplace_back(v);
+    return Array(array);
+}
 AVSValue Floats(std::initializer_list<double> values) {
     std::vector<AVSValue> array;
     for (double v : values) array.emplace_back(v);
@@ -62,7 +67,7 @@ TEST_P(RampsThroughPlugin, IsRegisteredOnlyWhereTheHostHasScriptArrays) {
         ASSERT_TRUE(ramps.has_value());
         EXPECT_EQ(ramps->params,
                   "c[first_frame]i*[last_frame]i*[start_multiplier]f[full_multiplier]f*[up_seconds]f*"
-                  "[down_seconds]f*[end_multiplier]f*[script_variable]s[smooth_audio]b[blend_frames]b");
+                  "[down_seconds]f*[end_multiplier]f*[ease]s*[script_variable]s[smooth_audio]b[blend_frames]b");
     }
 }
 
@@ -222,6 +227,16 @@ const std::vector<Chain>& Chains() {
           {"end_multiplier", Floats({0.4, 0.5})}, {"script_variable", AVSValue("ramp")}},
          0.5,
          {{40, 120, 0.25, 0.5, 0.5, 0.4}, {200, 300, 0.75, 0.5, 0.5, 0.5}}},
+        // Smooth, linear and smooth ramps in one chain.
+        {"MixedEasesAt30000Over1001", ClipOptions(900, 30000, 1001, 48000, SAMPLE_INT16, 2),
+         {{"first_frame", Ints({30, 300, 600})}, {"last_frame", Ints({200, 500, 850})},
+          {"full_multiplier", Floats({3, 0.5, 2})}, {"up_seconds", AVSValue(1.0)},
+          {"down_seconds", Floats({1, 0.5, 1})}, {"end_multiplier", Floats({1, 1, 0.75})},
+          {"ease", Strings({"smooth", "linear", "smooth"})}, {"script_variable", AVSValue("ramp")}},
+         1.0,
+         {{30, 200, 3.0, 1.0, 1.0, 1.0, RampEase::Smooth},
+          {300, 500, 0.5, 1.0, 0.5, 1.0, RampEase::Linear},
+          {600, 850, 2.0, 1.0, 1.0, 0.75, RampEase::Smooth}}},
         // One full speed for every ramp; ints in the float array of ends.
         {"SharedFullSpeedWithoutAudio", ClipOptions(500, 24, 1, 0),
          {{"first_frame", Ints({20, 150, 300})}, {"last_frame", Ints({100, 250, 450})},
@@ -383,6 +398,11 @@ const std::vector<Refusal>& Refusals() {
         {"SecondFullSpeedBeyondAScriptFloat", ClipOptions(600, 24, 1, 48000),
          typicalPair({{"full_multiplier", Floats({2, 1e39})}}),
          "Velocitor: ramp 2: full_multiplier is beyond the range of a script float (got 1e+39)"},
+        {"UnknownEaseOfTheSecondRamp", ClipOptions(600, 24, 1, 48000),
+         typicalPair({{"ease", Strings({"linear", "Smooth"})}}),
+         "Velocitor: ramp 2: ease must be \"linear\" or \"smooth\" (got \"Smooth\")"},
+        {"EasesOfAnotherCount", ClipOptions(600, 24, 1, 48000),
+         typicalPair({{"ease", Strings({"linear", "smooth", "linear"})}}), "Velocitor: ease has 3 values for 2 ramps"},
         {"SecondEndSpeedZero", ClipOptions(600, 24, 1, 48000), typicalPair({{"end_multiplier", Floats({1, 0})}}),
          "Velocitor: ramp 2: end_multiplier must be a finite number greater than 0 (got 0)"},
         // Alone the first ramp is accepted; its full speed snaps to -1 frames.

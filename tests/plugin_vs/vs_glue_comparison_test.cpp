@@ -72,7 +72,11 @@ std::optional<Translation> Translate(const Call& call) {
         const AVSValue& v = argument.value;
         if (v.IsArray()) {
             std::vector<double> list;
-            for (int i = 0; i < v.ArraySize(); ++i) list.push_back(v[i].AsFloat(0.0f));
+            for (int i = 0; i < v.ArraySize(); ++i) {
+                // Only lists of numbers are said here.
+                if (!v[i].IsFloat()) return std::nullopt;
+                list.push_back(v[i].AsFloat(0.0f));
+            }
             value = list;
         } else if (v.IsBool()) {
             value = std::int64_t{v.AsBool(false) ? 1 : 0};

@@ -86,12 +86,13 @@ TEST(VapourSynthPlugin, RegistersRampsAndRampsAudioWithArraysPerRamp) {
     EXPECT_STREQ(Api()->getPluginFunctionArguments(ramps),
                  "clip:vnode;first_frame:int[]:opt:empty;last_frame:int[]:opt:empty;start_multiplier:float:opt;"
                  "full_multiplier:float[]:opt:empty;up_seconds:float[]:opt:empty;down_seconds:float[]:opt:empty;"
-                 "end_multiplier:float[]:opt:empty;blend_frames:int:opt;");
+                 "end_multiplier:float[]:opt:empty;ease:data[]:opt:empty;blend_frames:int:opt;");
     EXPECT_STREQ(Api()->getPluginFunctionReturnType(ramps), "clip:vnode;");
     EXPECT_STREQ(Api()->getPluginFunctionArguments(audio),
                  "clip:anode;video:vnode;first_frame:int[]:opt:empty;last_frame:int[]:opt:empty;"
                  "start_multiplier:float:opt;full_multiplier:float[]:opt:empty;up_seconds:float[]:opt:empty;"
-                 "down_seconds:float[]:opt:empty;end_multiplier:float[]:opt:empty;smooth_audio:int:opt;");
+                 "down_seconds:float[]:opt:empty;end_multiplier:float[]:opt:empty;ease:data[]:opt:empty;"
+                 "smooth_audio:int:opt;");
     EXPECT_STREQ(Api()->getPluginFunctionReturnType(audio), "clip:anode;");
 }
 

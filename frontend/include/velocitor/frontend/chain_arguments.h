@@ -3,10 +3,10 @@
 //
 // k, the number of ramps, is the number of first_frame values (at least 1);
 // last_frame has exactly k values. full_multiplier, up_seconds,
-// down_seconds and end_multiplier hold one value, which every ramp takes,
-// or k values, one per ramp; left out, every ramp takes Velocitor's default
-// (full_multiplier 2, the whole clip's default seconds, end_multiplier equal
-// to start_multiplier). end_multiplier[i] is the speed after ramp i and so
+// down_seconds, end_multiplier and ease hold one value, which every ramp
+// takes, or k values, one per ramp; left out, every ramp takes Velocitor's
+// default (full_multiplier 2, the whole clip's default seconds,
+// end_multiplier equal to start_multiplier, ease "linear"). end_multiplier[i] is the speed after ramp i and so
 // before ramp i + 1. Every value is narrowed as Velocitor narrows it, and
 // every ramp is refused for what Velocitor refuses for one ramp, with the
 // ramp's number ("ramp 2: ...") and frame numbers of the clip. The sound
@@ -39,6 +39,7 @@ struct ChainArguments {
     std::optional<std::vector<double>> upSeconds;
     std::optional<std::vector<double>> downSeconds;
     std::optional<std::vector<double>> endMultipliers;
+    std::optional<std::vector<std::string>> eases;  // names of the eases; left out: "linear"
     std::string scriptVariable;  // empty: nothing is published
     std::optional<bool> smoothAudio;
     std::optional<bool> blendFrames;
@@ -52,6 +53,7 @@ struct ResolvedChainRamp {
     float upSeconds = 0.0f;
     float downSeconds = 0.0f;
     float endMultiplier = 0.0f;
+    RampEase ease = RampEase::Linear;
 };
 
 // A call with every default filled in, and the chain built from it.

@@ -132,7 +132,7 @@ struct RampsParameter {
 };
 
 // In the order of VelocitorRamps' parameter string.
-inline constexpr std::array<RampsParameter, 11> kRampsParameters{{
+inline constexpr std::array<RampsParameter, 12> kRampsParameters{{
     {"", {}, {}, {}},
     {"first_frame", &ChainArguments::firstFrames, "required: one value per ramp",
      "source frame where each ramp's ramp up starts; a frame of the clip, at or after the frame the ramp before "
@@ -145,6 +145,7 @@ inline constexpr std::array<RampsParameter, 11> kRampsParameters{{
     {"down_seconds", &ChainArguments::downSeconds, {}, {}},
     {"end_multiplier", &ChainArguments::endMultipliers, {},
      "speed after a ramp's ramp down, and so before the next ramp"},
+    {"ease", &ChainArguments::eases, {}, {}},
     {"script_variable", &ChainArguments::scriptVariable, {}, {}},
     {"smooth_audio", &ChainArguments::smoothAudio, {},
      "true: band-limited sound that follows the picture, without the aliasing and jitter of picked samples (the "
