@@ -13,21 +13,26 @@
 #include <algorithm>
 
 #define VELOCITOR_AVX2 __attribute__((target("avx2")))
+// The helpers that take or give 256-bit values are always inlined: a call
+// passing them would put them on the stack, which GCC does not align to
+// 32 bytes on 64-bit Windows.
+#define VELOCITOR_AVX2_HELPER __attribute__((target("avx2"), always_inline)) inline
 
 namespace velocitor::detail {
 namespace {
 
-VELOCITOR_AVX2 __m256i WeightPair(const std::int32_t* q, std::size_t k, std::size_t count) {
+VELOCITOR_AVX2_HELPER __m256i WeightPair(const std::int32_t* q, std::size_t k, std::size_t count) {
     const auto first = static_cast<std::uint32_t>(q[k]);
     const auto second = k + 1 < count ? static_cast<std::uint32_t>(q[k + 1]) : 0u;
     return _mm256_set1_epi32(static_cast<int>(first | second << 16));
 }
 
-VELOCITOR_AVX2 __m256i Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+VELOCITOR_AVX2_HELPER __m256i Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+VELOCITOR_AVX2_HELPER __m256 LoadFloats(const std::uint8_t* p) { return _mm256_loadu_ps(reinterpret_cast<const float*>(p)); }
 
 // One 32-byte half of a cache line of two sources (a and b interleaved)
 // into four sums of eight samples.
-VELOCITOR_AVX2 inline void AddPair8(__m256i a, __m256i b, __m256i weights, __m256i* acc) {
+VELOCITOR_AVX2_HELPER void AddPair8(__m256i a, __m256i b, __m256i weights, __m256i* acc) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i low = _mm256_unpacklo_epi8(a, b);
     const __m256i high = _mm256_unpackhi_epi8(a, b);
@@ -37,7 +42,7 @@ VELOCITOR_AVX2 inline void AddPair8(__m256i a, __m256i b, __m256i weights, __m25
     acc[3] = _mm256_add_epi32(acc[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), weights));
 }
 
-VELOCITOR_AVX2 inline __m256i Pack8(const __m256i* acc) {
+VELOCITOR_AVX2_HELPER __m256i Pack8(const __m256i* acc) {
     const __m256i first = _mm256_packs_epi32(_mm256_srli_epi32(acc[0], 14), _mm256_srli_epi32(acc[1], 14));
     const __m256i second = _mm256_packs_epi32(_mm256_srli_epi32(acc[2], 14), _mm256_srli_epi32(acc[3], 14));
     return _mm256_packus_epi16(first, second);
@@ -222,18 +227,15 @@ VELOCITOR_AVX2 std::size_t BlendRowAvx2Float(const std::uint8_t* const* rows, co
     if (count == 0) return 0;
     __m256 weights[kMaxSources];
     for (std::size_t k = 0; k < count; ++k) weights[k] = _mm256_set1_ps(FloatWeight(q[k]));
-    const auto at = [rows](std::size_t k, std::size_t x) VELOCITOR_AVX2 {
-        return _mm256_loadu_ps(reinterpret_cast<const float*>(rows[k] + 4 * x));
-    };
     std::size_t x = 0;
     for (; x + kWidth <= samples; x += kWidth) {
         // Multiply, then add: two roundings, as the scalar kernel does; the
         // AVX2 target has no fused multiply-add to contract them into.
-        __m256 acc0 = _mm256_mul_ps(weights[0], at(0, x));
-        __m256 acc1 = _mm256_mul_ps(weights[0], at(0, x + 8));
+        __m256 acc0 = _mm256_mul_ps(weights[0], LoadFloats(rows[0] + 4 * x));
+        __m256 acc1 = _mm256_mul_ps(weights[0], LoadFloats(rows[0] + 4 * (x + 8)));
         for (std::size_t k = 1; k < count; ++k) {
-            acc0 = _mm256_add_ps(acc0, _mm256_mul_ps(weights[k], at(k, x)));
-            acc1 = _mm256_add_ps(acc1, _mm256_mul_ps(weights[k], at(k, x + 8)));
+            acc0 = _mm256_add_ps(acc0, _mm256_mul_ps(weights[k], LoadFloats(rows[k] + 4 * x)));
+            acc1 = _mm256_add_ps(acc1, _mm256_mul_ps(weights[k], LoadFloats(rows[k] + 4 * (x + 8))));
         }
         _mm256_storeu_ps(reinterpret_cast<float*>(out + 4 * x), acc0);
         _mm256_storeu_ps(reinterpret_cast<float*>(out + 4 * x + 32), acc1);
