@@ -205,7 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail(ramp, width, start, count, start + at, syncedShown);
     }
     if (useSynced) {
-        const auto maxStep = static_cast<std::int64_t>(std::ceil(synced.SteepestSlope())) + 1;
+        // A ramp of absurd speeds can have a slope past the 64-bit range: the
+        // bound then allows any step rather than overflow itself.
+        const double stepBound = std::ceil(synced.SteepestSlope()) + 1.0;
+        const std::int64_t maxStep = stepBound >= 0x1p63 ? std::numeric_limits<std::int64_t>::max()
+                                                         : static_cast<std::int64_t>(stepBound);
         // The window's end, exclusive, where start + count would pass the 64-bit range.
         const std::int64_t end = start > std::numeric_limits<std::int64_t>::max() - count
                                      ? std::numeric_limits<std::int64_t>::max()
