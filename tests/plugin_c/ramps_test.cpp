@@ -33,14 +33,14 @@ AVSValue Ints(std::initializer_list<int> values) {
     for (int v : values) array.emplace_back(v);
     return Array(array);
 }
-AVSValue Strings(std::initializer_list<const char*> values) {
-    std::vector<AVSValue> array;
-    for (const char* v : values) array.emplace_back(v);
-    return Array(array);
-}
 AVSValue Floats(std::initializer_list<double> values) {
     std::vector<AVSValue> array;
     for (double v : values) array.emplace_back(v);
+    return Array(array);
+}
+AVSValue Strings(std::initializer_list<const char*> values) {
+    std::vector<AVSValue> array;
+    for (const char* v : values) array.emplace_back(v);
     return Array(array);
 }
 
@@ -120,6 +120,10 @@ TEST_P(RampsThroughPlugin, OneRampIsVelocitorWithSyncedAudio) {
         {"SmoothAudio", ClipOptions(240, 24, 1, 48000, SAMPLE_FLOAT, 2),
          {{"first_frame", AVSValue(48)}, {"last_frame", AVSValue(191)}, {"full_multiplier", AVSValue(3.0)},
           {"up_seconds", AVSValue(1.0)}, {"down_seconds", AVSValue(0.5)}, {"smooth_audio", AVSValue(true)}}},
+        {"Smooth", ClipOptions(300, 30000, 1001, 48000, SAMPLE_FLOAT, 2),
+         {{"first_frame", AVSValue(30)}, {"last_frame", AVSValue(250)}, {"full_multiplier", AVSValue(3.0)},
+          {"up_seconds", AVSValue(1.0)}, {"down_seconds", AVSValue(0.5)}, {"ease", AVSValue("smooth")},
+          {"script_variable", AVSValue("ramp")}}},
         {"BlendedFrames", ClipOptions(240, 24, 1, 0),
          {{"first_frame", AVSValue(48)}, {"last_frame", AVSValue(191)}, {"full_multiplier", AVSValue(4.0)},
           {"up_seconds", AVSValue(1.0)}, {"down_seconds", AVSValue(1.0)}, {"blend_frames", AVSValue(true)},
@@ -237,6 +241,17 @@ const std::vector<Chain>& Chains() {
          {{30, 200, 3.0, 1.0, 1.0, 1.0, RampEase::Smooth},
           {300, 500, 0.5, 1.0, 0.5, 1.0, RampEase::Linear},
           {600, 850, 2.0, 1.0, 1.0, 0.75, RampEase::Smooth}}},
+        // One ease for every ramp, given as a single value; a steep short
+        // ramp down among them keeps the linear formulas.
+        {"EveryRampSmoothAt30000Over1001", ClipOptions(1200, 30000, 1001, 48000, SAMPLE_INT16, 2),
+         {{"first_frame", Ints({30, 400, 700})}, {"last_frame", Ints({300, 600, 1100})},
+          {"full_multiplier", Floats({3, 10, 0.5})}, {"up_seconds", AVSValue(0.75)},
+          {"down_seconds", Floats({0.75, 0.125, 1})}, {"end_multiplier", Floats({1, 0.1, 1})},
+          {"ease", AVSValue("smooth")}, {"script_variable", AVSValue("ramp")}},
+         1.0,
+         {{30, 300, 3.0, 0.75, 0.75, 1.0, RampEase::Smooth},
+          {400, 600, 10.0, 0.75, 0.125, 0.1, RampEase::Smooth},
+          {700, 1100, 0.5, 0.75, 1.0, 1.0, RampEase::Smooth}}},
         // One full speed for every ramp; ints in the float array of ends.
         {"SharedFullSpeedWithoutAudio", ClipOptions(500, 24, 1, 0),
          {{"first_frame", Ints({20, 150, 300})}, {"last_frame", Ints({100, 250, 450})},
@@ -381,6 +396,10 @@ const std::vector<Refusal>& Refusals() {
          "Velocitor: up_seconds has 0 values for 2 ramps"},
         {"EndMultipliersOfAnotherCount", ClipOptions(600, 24, 1, 48000),
          typicalPair({{"end_multiplier", Floats({1, 1, 1})}}), "Velocitor: end_multiplier has 3 values for 2 ramps"},
+        {"EmptyEases", ClipOptions(600, 24, 1, 48000), typicalPair({{"ease", Array({})}}),
+         "Velocitor: ease has 0 values for 2 ramps"},
+        {"SharedEaseUnknown", ClipOptions(600, 24, 1, 48000), typicalPair({{"ease", AVSValue("")}}),
+         "Velocitor: ramp 1: ease must be \"linear\" or \"smooth\" (got \"\")"},
         // first = last + 1 after an end speed of 2: the rest starts at 193.
         {"StartsBeforeThePreviousEnded", ClipOptions(600, 24, 1, 48000),
          {{"first_frame", Ints({48, 192})}, {"last_frame", Ints({191, 400})}, {"end_multiplier", Floats({2, 1})},
