@@ -61,14 +61,16 @@ VSNode* DecodeVideo(FuzzInput& in) {
     options.width = bytes.ConsumeIntegralInRange(1, 8);
     options.height = bytes.ConsumeIntegralInRange(1, 4);
     // Formats of each sample type and subsampling, for blend_frames (the
-    // subsampled ones need even sizes).
-    static const std::uint32_t kFormats[] = {pfGray8,     pfGray16, pfGrayH,  pfGrayS, pfGray32,
-                                             pfYUV420P10, pfYUV444PS, pfRGB24, pfRGBS};
-    options.formatId = kFormats[bytes.ConsumeIntegralInRange(0, 8)];
+    // subsampled ones need even sizes), and a format that varies.
+    static const std::uint32_t kFormats[] = {pfGray8,     pfGray16,   pfGrayH, pfGrayS, pfGray32,
+                                             pfYUV420P10, pfYUV444PS, pfRGB24, pfRGBS,  pfNone};
+    options.formatId = kFormats[bytes.ConsumeIntegralInRange(0, 9)];
     if (options.formatId == pfYUV420P10) {
         options.width = 2 * bytes.ConsumeIntegralInRange(1, 4);
         options.height = 2 * bytes.ConsumeIntegralInRange(1, 2);
     }
+    // Now and then a frame size that varies.
+    if (bytes.ConsumeIntegralInRange(0, 15) == 0) options.width = options.height = 0;
     return minivs::MakeVideoSource(g_core, options);
 }
 

@@ -166,4 +166,28 @@ TEST(VapourSynthBlendRefusals, FormatsItCannotBlend) {
     }
 }
 
+// A clip whose format or frame size may change from frame to frame has no
+// one frame to blend into: refused with blend_frames, retimed without.
+TEST(VapourSynthBlendRefusals, ClipsOfVaryingFormatOrSize) {
+    const Session session;
+    minivs::VideoSourceOptions varyingFormat;
+    varyingFormat.numFrames = kFrames;
+    varyingFormat.formatId = pfNone;
+    minivs::VideoSourceOptions varyingSize;
+    varyingSize.numFrames = kFrames;
+    varyingSize.width = 0;
+    varyingSize.height = 0;
+    for (const minivs::VideoSourceOptions& options : {varyingFormat, varyingSize}) {
+        const Node video(minivs::MakeVideoSource(session.Core(), options));
+        const Session::Result ramp = session.Call("Ramp", video.get(), nullptr, RampArguments());
+        EXPECT_EQ(ramp.error.value_or("(accepted)"),
+                  "Velocitor: blend_frames needs a clip of one format and size throughout");
+        Arguments plain = RampArguments();
+        plain.pop_back();
+        const Session::Result retimed = session.Call("Ramp", video.get(), nullptr, plain);
+        ASSERT_FALSE(retimed.error) << *retimed.error;
+        EXPECT_TRUE(session.GetFrame(retimed.clip.get(), 40).frame);
+    }
+}
+
 }  // namespace

@@ -4,8 +4,11 @@
 // `Ramp` and `RampAudio` (`Ramps` and `RampsAudio` for a VelocitorRamps
 // call) through the VapourSynth plugin in the minimal VapourSynth host, on
 // sources that carry the same frames and samples. Every
-// frame's source frame and frame properties, every refusal's message, the
-// audio length and every sample of every channel must be equal.
+// frame's source frame, pixels and frame properties, the source frames each
+// frame asks for, every refusal's message, the audio length and every sample
+// of every channel must be equal. The picture is compared once more with
+// blend_frames=true on sources whose every sample differs, and over every
+// pixel format the two hosts share.
 //
 // Where VapourSynth cannot say what the call says, the part is left out:
 // script variables (it has none), clips it cannot have (no frames, a zero
@@ -16,6 +19,7 @@
 // sees the audio (a call refused for its audio alone still gives a `Ramp`).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +41,8 @@ using gluetest::Call;
 constexpr std::int64_t kComparedSamples = 60000;
 // Frames compared at each end of a long retimed clip.
 constexpr int kComparedFrames = 400;
+// The frame property both hosts' sources give each frame: its number.
+constexpr char kStampProperty[] = "SourceFrame";
 
 // The call as a VapourSynth script says it; nothing when it cannot.
 struct Translation {
@@ -48,6 +54,7 @@ struct Translation {
     gluetest::Arguments avsVideo;
     gluetest::Arguments avsAudio;
     bool hasAudio = false;  // audio VapourSynth can carry
+    bool blend = false;     // blend_frames=true in both video calls
 };
 
 bool AudioVapourSynthCarries(const minihost::SourceClipOptions& clip) {
@@ -57,7 +64,8 @@ bool AudioVapourSynthCarries(const minihost::SourceClipOptions& clip) {
     return minihost::SourceVideoInfo(clip).num_audio_samples >= 1;
 }
 
-std::optional<Translation> Translate(const Call& call) {
+// With `blend`, the video calls get blend_frames=true.
+std::optional<Translation> Translate(const Call& call, bool blend = false) {
     if (call.interfaceVersion != gluetest::kCurrentInterface || call.failure) return std::nullopt;
     const minihost::SourceClipOptions& clip = call.clip;
     if (clip.num_frames < 1 || clip.fps_denominator == 0 || clip.width == 0) return std::nullopt;
@@ -94,13 +102,20 @@ std::optional<Translation> Translate(const Call& call) {
         static const std::vector<std::string> known = {"first_frame",  "last_frame", "start_multiplier",
                                                        "full_multiplier", "up_seconds", "down_seconds",
                                                        "end_multiplier", "sync_audio", "ease",
-                                                       "smooth_audio"};
+                                                       "smooth_audio", "blend_frames"};
         if (std::find(known.begin(), known.end(), argument.name) == known.end()) return std::nullopt;
-        t.audio.emplace_back(argument.name, value);
-        t.avsAudio.push_back(argument);
+        if (argument.name != "blend_frames") {
+            t.audio.emplace_back(argument.name, value);
+            t.avsAudio.push_back(argument);
+        }
         if (argument.name == "sync_audio" || argument.name == "smooth_audio") continue;
         t.video.emplace_back(argument.name, value);
         t.avsVideo.push_back(argument);
+    }
+    if (blend) {
+        t.blend = true;
+        t.video.emplace_back("blend_frames", std::int64_t{1});
+        t.avsVideo.push_back({"blend_frames", AVSValue(true)});
     }
     t.hasAudio = AudioVapourSynthCarries(clip);
     return t;
@@ -133,9 +148,18 @@ Windows SamplesCompared(std::int64_t length) {
 // ---- What each host shows ---------------------------------------------------------
 
 struct FrameFacts {
-    int sourceFrame = -1;
-    std::map<std::string, minihost::PropertyValues> properties;  // Velocitor's own
-    bool operator==(const FrameFacts& o) const { return sourceFrame == o.sourceFrame && properties == o.properties; }
+    // The frame number the pixels carry; none for a blend.
+    std::optional<int> sourceFrame;
+    // Every plane's rows, in VapourSynth's plane order.
+    std::vector<std::uint8_t> pixels;
+    // Velocitor's own and the source frame's stamp.
+    std::map<std::string, minihost::PropertyValues> properties;
+    // The source frames the frame asked for, in order.
+    std::vector<int> requests;
+    bool operator==(const FrameFacts& o) const {
+        return sourceFrame == o.sourceFrame && pixels == o.pixels && properties == o.properties &&
+               requests == o.requests;
+    }
 };
 
 struct VideoSeen {
@@ -151,27 +175,25 @@ struct AudioSeen {
     std::vector<std::vector<std::uint8_t>> channels;
 };
 
-bool IsVelocitorProperty(const std::string& key) {
+bool IsComparedProperty(const std::string& key) {
     return key == velocitor::kSourceFrameProperty || key == velocitor::kMultiplierProperty ||
-           key == velocitor::kSectionProperty || key == velocitor::kRampProperty;
+           key == velocitor::kSectionProperty || key == velocitor::kRampProperty ||
+           key == velocitor::kBlendFramesProperty || key == kStampProperty;
 }
 
 template <class Map>
-std::map<std::string, minihost::PropertyValues> VelocitorProperties(const Map& all) {
+std::map<std::string, minihost::PropertyValues> ComparedProperties(const Map& all) {
     std::map<std::string, minihost::PropertyValues> own;
     for (const auto& [key, values] : all) {
-        if (!IsVelocitorProperty(key)) continue;
+        if (!IsComparedProperty(key)) continue;
         std::visit([&](const auto& list) { own[key] = minihost::PropertyValues(list); }, values);
     }
     return own;
 }
 
-// The source behind the host's cache, as the real host puts it: frames
-// past the end are its last one, audio past the end is silence.
-PClip AviSynthCall(minihost::Environment& env, const std::string& function, const minihost::SourceClipOptions& clip,
+PClip AviSynthCall(minihost::Environment& env, const std::string& function, const PClip& source,
                    const gluetest::Arguments& arguments, std::optional<std::string>& refusal) {
     try {
-        const PClip source = minihost::Cache(minihost::MakeSourceClip(clip));
         return env.Call(function, {AVSValue(source)}, arguments).AsClip();
     } catch (const AvisynthError& error) {
         refusal = error.msg;
@@ -179,16 +201,78 @@ PClip AviSynthCall(minihost::Environment& env, const std::string& function, cons
     return PClip();
 }
 
+// The source behind the host's cache, as the real host puts it: frames
+// past the end are its last one, audio past the end is silence.
+PClip AviSynthCall(minihost::Environment& env, const std::string& function, const minihost::SourceClipOptions& clip,
+                   const gluetest::Arguments& arguments, std::optional<std::string>& refusal) {
+    return AviSynthCall(env, function, minihost::Cache(minihost::MakeSourceClip(clip)), arguments, refusal);
+}
+
+// Passes its child's frames on with their number as a property, as the
+// VapourSynth host's source has it, so that a blend's properties show
+// which frame they came from.
+class StampingClip final : public IClip {
+public:
+    explicit StampingClip(PClip child) : child_(std::move(child)) {}
+    PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override {
+        PVideoFrame frame = child_->GetFrame(n, env);
+        env->MakePropertyWritable(&frame);
+        env->propSetInt(env->getFramePropsRW(frame), kStampProperty, n, PROPAPPENDMODE_REPLACE);
+        return frame;
+    }
+    bool __stdcall GetParity(int n) override { return child_->GetParity(n); }
+    void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override {
+        child_->GetAudio(buf, start, count, env);
+    }
+    int __stdcall SetCacheHints(int, int) override { return 0; }
+    const VideoInfo& __stdcall GetVideoInfo() override { return child_->GetVideoInfo(); }
+
+private:
+    PClip child_;
+};
+
+// The AviSynth+ planes in VapourSynth's order: Y, U, V; R, G, B; the one
+// plane of a clip without a named format.
+std::vector<int> AviSynthPlanes(const VideoInfo& vi) {
+    if (vi.pixel_type == 0 || !vi.IsPlanar()) return {0};
+    if (vi.IsY()) return {PLANAR_Y};
+    if (vi.IsRGB()) return {PLANAR_R, PLANAR_G, PLANAR_B};
+    return {PLANAR_Y, PLANAR_U, PLANAR_V};
+}
+
+void AppendRows(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::ptrdiff_t pitch, int rowBytes,
+                int height) {
+    for (int y = 0; y < height; ++y) out.insert(out.end(), data + y * pitch, data + y * pitch + rowBytes);
+}
+
+std::vector<std::uint8_t> AviSynthPixels(const PVideoFrame& frame, const VideoInfo& vi) {
+    std::vector<std::uint8_t> pixels;
+    for (const int plane : AviSynthPlanes(vi)) {
+        const minihost::PixelView view = minihost::PixelsOf(frame, plane);
+        AppendRows(pixels, view.data, view.pitch, view.row_size, view.height);
+    }
+    return pixels;
+}
+
 VideoSeen AviSynthVideo(const Translation& t, const minihost::SourceClipOptions& clip) {
     minihost::Environment env;
     env.LoadPlugin(gluetest::kCxxPlugin);
     VideoSeen seen;
-    const PClip retimed = AviSynthCall(env, t.avsFunction, clip, t.avsVideo, seen.refusal);
+    const minihost::Recorded source =
+        minihost::Record(minihost::Cache(PClip(new StampingClip(minihost::MakeSourceClip(clip)))));
+    const PClip retimed = AviSynthCall(env, t.avsFunction, source.clip, t.avsVideo, seen.refusal);
     if (!retimed) return seen;
-    seen.frameCount = retimed->GetVideoInfo().num_frames;
+    const VideoInfo& vi = retimed->GetVideoInfo();
+    seen.frameCount = vi.num_frames;
     for (int n : FramesCompared(seen.frameCount)) {
+        source.recorder->Clear();
         const PVideoFrame frame = retimed->GetFrame(n, &env);
-        seen.frames.push_back({minihost::FrameNumberOf(frame), VelocitorProperties(minihost::PropertiesOf(frame))});
+        FrameFacts facts;
+        if (!t.blend) facts.sourceFrame = minihost::FrameNumberOf(frame);
+        facts.pixels = AviSynthPixels(frame, vi);
+        facts.properties = ComparedProperties(minihost::PropertiesOf(frame));
+        facts.requests = source.recorder->FrameRequests();
+        seen.frames.push_back(std::move(facts));
     }
     return seen;
 }
@@ -225,14 +309,38 @@ AudioSeen AviSynthAudio(const Translation& t, const minihost::SourceClipOptions&
     return seen;
 }
 
-vstest::Node VideoSourceOf(VSCore* core, const minihost::SourceClipOptions& clip) {
+// The same frames as the AviSynth+ host's source of `clip`, in the
+// VapourSynth format `formatId` of the same planes and samples.
+vstest::Node VideoSourceOf(VSCore* core, const minihost::SourceClipOptions& clip, std::uint32_t formatId = pfGray8) {
     minivs::VideoSourceOptions options;
     options.numFrames = clip.num_frames;
     options.fpsNum = clip.fps_numerator;
     options.fpsDen = clip.fps_denominator;
     options.width = clip.width;
     options.height = clip.height;
+    options.formatId = formatId;
+    if (clip.pixels != minihost::SourcePixels::FrameNumber) {
+        const PClip source = minihost::MakeSourceClip(clip);
+        const std::vector<int> planes = AviSynthPlanes(source->GetVideoInfo());
+        // The source makes its frames without the environment.
+        options.pixels = [source, planes](int n, int plane, int y, int rowBytes, std::uint8_t* row) {
+            const PVideoFrame frame = source->GetFrame(n, nullptr);
+            const minihost::PixelView view = minihost::PixelsOf(frame, planes.at(static_cast<std::size_t>(plane)));
+            if (view.row_size != rowBytes) ADD_FAILURE() << "the hosts' planes differ in size";
+            std::memcpy(row, view.data + y * view.pitch, static_cast<std::size_t>(std::min(view.row_size, rowBytes)));
+        };
+    }
     return vstest::Node(minivs::MakeVideoSource(core, options));
+}
+
+std::vector<std::uint8_t> VapourSynthPixels(const VSFrame* frame) {
+    const VSAPI* api = minivs::Api();
+    const VSVideoFormat* format = api->getVideoFrameFormat(frame);
+    std::vector<std::uint8_t> pixels;
+    for (int plane = 0; plane < format->numPlanes; ++plane)
+        AppendRows(pixels, api->getReadPtr(frame, plane), api->getStride(frame, plane),
+                   api->getFrameWidth(frame, plane) * format->bytesPerSample, api->getFrameHeight(frame, plane));
+    return pixels;
 }
 
 // The same samples as the AviSynth+ host's source of `clip`.
@@ -255,11 +363,12 @@ vstest::Node AudioSourceOf(VSCore* core, const minihost::SourceClipOptions& clip
     return vstest::Node(minivs::MakeAudioSource(core, options));
 }
 
-VideoSeen VapourSynthVideo(const Translation& t, const minihost::SourceClipOptions& clip) {
+VideoSeen VapourSynthVideo(const Translation& t, const minihost::SourceClipOptions& clip,
+                           std::uint32_t formatId = pfGray8) {
     const vstest::Session session;
     VideoSeen seen;
     {
-        const vstest::Node source = VideoSourceOf(session.Core(), clip);
+        const vstest::Node source = VideoSourceOf(session.Core(), clip, formatId);
         vstest::Session::Result result = session.Call(t.videoFunction, source.get(), nullptr, t.video);
         if (result.error) {
             seen.refusal = result.error;
@@ -268,16 +377,22 @@ VideoSeen VapourSynthVideo(const Translation& t, const minihost::SourceClipOptio
         VSNode* retimed = result.clip.get();
         seen.frameCount = minivs::Api()->getVideoInfo(retimed)->numFrames;
         for (int n : FramesCompared(seen.frameCount)) {
+            minivs::ClearRecords(source.get());
             const vstest::Session::Got got = session.GetFrame(retimed, n);
             if (!got.frame) {
                 ADD_FAILURE() << "frame " << n << ": " << got.error;
                 return seen;
             }
-            seen.frames.push_back(
-                {minivs::FrameNumberOf(got.frame.get()), VelocitorProperties(vstest::PropertiesOf(got.frame.get()))});
+            FrameFacts facts;
+            if (!t.blend) facts.sourceFrame = minivs::FrameNumberOf(got.frame.get());
+            facts.pixels = VapourSynthPixels(got.frame.get());
+            facts.properties = ComparedProperties(vstest::PropertiesOf(got.frame.get()));
+            facts.requests = minivs::RequestsOf(source.get());
+            seen.frames.push_back(std::move(facts));
         }
     }
-    // Frames are shared with the source's, never copied.
+    // Frames are shared with the source's or blended into new ones, never
+    // copied.
     EXPECT_EQ(minivs::CensusOf(session.Core()).planeCopies, 0);
     return seen;
 }
@@ -318,6 +433,36 @@ std::string FirstDifference(const std::vector<std::uint8_t>& a, const std::vecto
 
 // ---- The comparison -----------------------------------------------------------------
 
+void ExpectSameVideo(const VideoSeen& vs, const VideoSeen& avs) {
+    ASSERT_EQ(vs.refusal, avs.refusal);
+    ASSERT_EQ(vs.frameCount, avs.frameCount);
+    ASSERT_EQ(vs.frames.size(), avs.frames.size());
+    int shown = 0;
+    for (std::size_t i = 0; i < avs.frames.size() && shown < 5; ++i) {
+        const FrameFacts& v = vs.frames[i];
+        const FrameFacts& a = avs.frames[i];
+        if (v == a) continue;
+        ADD_FAILURE() << "compared frame #" << i << ":"
+                      << (v.sourceFrame != a.sourceFrame ? " other source frame;" : "")
+                      << (v.pixels != a.pixels ? " other pixels;" : "")
+                      << (v.properties != a.properties ? " other properties;" : "")
+                      << (v.requests != a.requests ? " other requests;" : "");
+        ++shown;
+    }
+}
+
+// How many compared frames blend more than one source frame.
+int BlendsIn(const VideoSeen& seen) {
+    int blends = 0;
+    for (const FrameFacts& frame : seen.frames) {
+        const auto count = frame.properties.find(velocitor::kBlendFramesProperty);
+        if (count == frame.properties.end()) continue;
+        const auto& values = std::get<std::vector<std::int64_t>>(count->second);
+        blends += !values.empty() && values.front() > 1;
+    }
+    return blends;
+}
+
 // The calls of the tables a VapourSynth script can make; and those among
 // them with audio it can have.
 std::vector<const Call*> CallsWith(bool audio) {
@@ -345,16 +490,22 @@ TEST_P(VapourSynthGlueComparison, RampShowsWhatTheCxxPluginShows) {
     const std::optional<Translation> t = Translate(call);
     ASSERT_TRUE(t);
     const VideoSeen avs = AviSynthVideo(*t, WithoutAudio(call.clip));
-    const VideoSeen vs = VapourSynthVideo(*t, call.clip);    ASSERT_EQ(vs.refusal, avs.refusal);
-    ASSERT_EQ(vs.frameCount, avs.frameCount);
-    ASSERT_EQ(vs.frames.size(), avs.frames.size());
-    int shown = 0;
-    for (std::size_t i = 0; i < avs.frames.size() && shown < 5; ++i) {
-        if (vs.frames[i] == avs.frames[i]) continue;
-        ADD_FAILURE() << "compared frame #" << i << ": source " << vs.frames[i].sourceFrame << " against "
-                      << avs.frames[i].sourceFrame << ", or other properties";
-        ++shown;
-    }
+    const VideoSeen vs = VapourSynthVideo(*t, call.clip);
+    ExpectSameVideo(vs, avs);
+}
+
+// The same calls with blend_frames=true, on sources whose every sample
+// differs: every pixel of every blend, the properties of the frame of the
+// largest weight, and only the weighted frames asked for.
+TEST_P(VapourSynthGlueComparison, RampWithBlendFramesShowsWhatTheCxxPluginShows) {
+    const Call& call = TheCall();
+    const std::optional<Translation> t = Translate(call, true);
+    ASSERT_TRUE(t);
+    minihost::SourceClipOptions clip = WithoutAudio(call.clip);
+    clip.pixels = minihost::SourcePixels::Varied;
+    const VideoSeen avs = AviSynthVideo(*t, clip);
+    const VideoSeen vs = VapourSynthVideo(*t, clip);
+    ExpectSameVideo(vs, avs);
 }
 
 TEST_P(VapourSynthAudioGlueComparison, RampAudioPlaysWhatTheCxxPluginPlays) {
@@ -379,6 +530,93 @@ TEST_P(VapourSynthAudioGlueComparison, RampAudioPlaysWhatTheCxxPluginPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, VapourSynthGlueComparison, testing::ValuesIn(CallsWith(false)), CallName);
+
+// ---- blend_frames in every pixel format -----------------------------------------
+
+constexpr std::uint32_t VideoFormatId(int colorFamily, int sampleType, int bits, int subSamplingW, int subSamplingH) {
+    return static_cast<std::uint32_t>(colorFamily) << 28 | static_cast<std::uint32_t>(sampleType) << 24 |
+           static_cast<std::uint32_t>(bits) << 16 | static_cast<std::uint32_t>(subSamplingW) << 8 |
+           static_cast<std::uint32_t>(subSamplingH);
+}
+
+struct BlendFormat {
+    const char* name;
+    std::uint32_t formatId;
+    int pixelType;  // the AviSynth+ format of the same planes
+    int width;
+    int height;
+};
+
+// 90 frames at 24 fps: a third of normal speed, up to 5.5x, down to 0.75x:
+// two-frame mixes, wide boxes, and the clip's end.
+constexpr int kBlendFrames = 90;
+minihost::SourceClipOptions BlendSource(const BlendFormat& format) {
+    minihost::SourceClipOptions clip = minihost::ClipOptions(kBlendFrames, 24, 1, 0);
+    clip.pixel_type = format.pixelType;
+    clip.width = format.width;
+    clip.height = format.height;
+    clip.pixels = minihost::SourcePixels::Varied;
+    return clip;
+}
+// The ramp as a call of the table, with blend_frames=true.
+Translation BlendRamp(const minihost::SourceClipOptions& clip) {
+    const Call call("BlendRamp", clip,
+                    {{"first_frame", AVSValue(12)},         {"last_frame", AVSValue(80)},
+                     {"start_multiplier", AVSValue(0.34)}, {"full_multiplier", AVSValue(5.5)},
+                     {"end_multiplier", AVSValue(0.75)},   {"up_seconds", AVSValue(0.5)},
+                     {"down_seconds", AVSValue(0.5)}});
+    return *Translate(call, true);
+}
+
+// Every format both hosts have: Gray, YUV at each subsampling AviSynth+
+// knows, RGB, at 8 to 16 bits and float.
+const BlendFormat kSharedFormats[] = {
+    {"Gray8", pfGray8, VideoInfo::CS_Y8, 13, 6},
+    {"Gray10", pfGray10, VideoInfo::CS_Y10, 13, 6},
+    {"Gray12", pfGray12, VideoInfo::CS_Y12, 13, 6},
+    {"Gray14", pfGray14, VideoInfo::CS_Y14, 13, 6},
+    {"Gray16", pfGray16, VideoInfo::CS_Y16, 13, 6},
+    {"GrayS", pfGrayS, VideoInfo::CS_Y32, 13, 6},
+    {"YUV420P8", pfYUV420P8, VideoInfo::CS_YV12, 38, 6},
+    {"YUV420P10", pfYUV420P10, VideoInfo::CS_YUV420P10, 38, 6},
+    {"YUV420P12", pfYUV420P12, VideoInfo::CS_YUV420P12, 38, 6},
+    {"YUV420P14", pfYUV420P14, VideoInfo::CS_YUV420P14, 38, 6},
+    {"YUV420P16", pfYUV420P16, VideoInfo::CS_YUV420P16, 38, 6},
+    {"YUV420PS", VideoFormatId(cfYUV, stFloat, 32, 1, 1), VideoInfo::CS_YUV420PS, 38, 6},
+    {"YUV422P8", pfYUV422P8, VideoInfo::CS_YV16, 38, 6},
+    {"YUV422P10", pfYUV422P10, VideoInfo::CS_YUV422P10, 38, 6},
+    {"YUV422P16", pfYUV422P16, VideoInfo::CS_YUV422P16, 38, 6},
+    {"YUV422PS", VideoFormatId(cfYUV, stFloat, 32, 1, 0), VideoInfo::CS_YUV422PS, 38, 6},
+    {"YUV411P8", pfYUV411P8, VideoInfo::CS_YV411, 36, 6},
+    {"YUV444P8", pfYUV444P8, VideoInfo::CS_YV24, 37, 6},
+    {"YUV444P10", pfYUV444P10, VideoInfo::CS_YUV444P10, 37, 6},
+    {"YUV444P16", pfYUV444P16, VideoInfo::CS_YUV444P16, 37, 6},
+    {"YUV444PS", pfYUV444PS, VideoInfo::CS_YUV444PS, 37, 6},
+    {"RGB24", pfRGB24, VideoInfo::CS_RGBP, 37, 6},
+    {"RGB30", pfRGB30, VideoInfo::CS_RGBP10, 37, 6},
+    {"RGB36", pfRGB36, VideoInfo::CS_RGBP12, 37, 6},
+    {"RGB42", pfRGB42, VideoInfo::CS_RGBP14, 37, 6},
+    {"RGB48", pfRGB48, VideoInfo::CS_RGBP16, 37, 6},
+    {"RGBS", pfRGBS, VideoInfo::CS_RGBPS, 37, 6},
+};
+
+std::string FormatName(const testing::TestParamInfo<BlendFormat>& info) { return info.param.name; }
+
+class VapourSynthBlendFormats : public testing::TestWithParam<BlendFormat> {};
+
+TEST_P(VapourSynthBlendFormats, RampBlendsAsTheCxxPluginBlends) {
+    const BlendFormat& format = GetParam();
+    const minihost::SourceClipOptions clip = BlendSource(format);
+    const Translation t = BlendRamp(clip);
+    const VideoSeen avs = AviSynthVideo(t, clip);
+    const VideoSeen vs = VapourSynthVideo(t, clip, format.formatId);
+    ASSERT_FALSE(avs.refusal) << *avs.refusal;
+    ExpectSameVideo(vs, avs);
+    // Most frames of the ramp are blends, or the comparison means little.
+    EXPECT_GT(BlendsIn(vs), vs.frameCount / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VapourSynthBlendFormats, testing::ValuesIn(kSharedFormats), FormatName);
 INSTANTIATE_TEST_SUITE_P(Calls, VapourSynthAudioGlueComparison, testing::ValuesIn(CallsWith(true)), CallName);
 
 }  // namespace

@@ -70,11 +70,18 @@ void ClearRecords(VSNode* node);
 
 // ---- Source nodes -----------------------------------------------------------
 
+// Writes row y of plane `plane` of frame n: `rowBytes` bytes, the plane's
+// width times the format's bytes per sample.
+using PixelWriter = std::function<void(int n, int plane, int y, int rowBytes, std::uint8_t* row)>;
+
 // A video source whose frame n carries n: every row of every plane holds the
 // bytes of uint32 n little-endian, repeated (byte x of a row is byte x % 4
-// of n), and the frame has the properties _DurationNum, _DurationDen (the
-// rate's inverse) and SourceFrame (n). Asking for failingFrame gives the
-// error "VideoSource: this frame cannot be read".
+// of n), unless `pixels` writes them; the frame has the properties
+// _DurationNum, _DurationDen (the rate's inverse) and SourceFrame (n).
+// Asking for failingFrame gives the error "VideoSource: this frame cannot be
+// read". A formatId of pfNone makes a clip whose format varies, and a width
+// and height of 0 one whose size varies, as the core declares them; their
+// frames are Gray8 and 16x4 where the clip does not say.
 struct VideoSourceOptions {
     int numFrames = 100;
     std::int64_t fpsNum = 24;
@@ -83,6 +90,7 @@ struct VideoSourceOptions {
     int height = 4;
     std::uint32_t formatId = pfGray8;
     int failingFrame = -1;
+    PixelWriter pixels;  // empty: the frame number
 };
 VSNode* MakeVideoSource(VSCore* core, const VideoSourceOptions& options);
 

@@ -14,9 +14,13 @@ namespace {
 struct VideoSource {
     VideoSourceOptions options;
     VSVideoInfo vi{};
+    // The format and size of its frames: the clip's where it has one.
+    VSVideoFormat frameFormat{};
+    int frameWidth = 0;
+    int frameHeight = 0;
 };
 
-void FillFrameNumber(const VSAPI* api, VSFrame* frame, int n) {
+void FillPixels(const VSAPI* api, VSFrame* frame, int n, const PixelWriter& pixels) {
     std::uint8_t bytes[4];
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(n) >> (8 * i));
     const VSVideoFormat* format = api->getVideoFrameFormat(frame);
@@ -24,8 +28,13 @@ void FillFrameNumber(const VSAPI* api, VSFrame* frame, int n) {
         std::uint8_t* row = api->getWritePtr(frame, plane);
         const std::ptrdiff_t stride = api->getStride(frame, plane);
         const int rowBytes = api->getFrameWidth(frame, plane) * format->bytesPerSample;
-        for (int y = 0; y < api->getFrameHeight(frame, plane); ++y, row += stride)
-            for (int x = 0; x < rowBytes; ++x) row[x] = bytes[x % 4];
+        for (int y = 0; y < api->getFrameHeight(frame, plane); ++y, row += stride) {
+            if (pixels) {
+                pixels(n, plane, y, rowBytes, row);
+            } else {
+                for (int x = 0; x < rowBytes; ++x) row[x] = bytes[x % 4];
+            }
+        }
     }
 }
 
@@ -37,8 +46,9 @@ const VSFrame* VS_CC VideoSourceGetFrame(int n, int activationReason, void* inst
         api->setFilterError("VideoSource: this frame cannot be read", frameCtx);
         return nullptr;
     }
-    VSFrame* frame = api->newVideoFrame(&source->vi.format, source->vi.width, source->vi.height, nullptr, core);
-    FillFrameNumber(api, frame, n);
+    VSFrame* frame =
+        api->newVideoFrame(&source->frameFormat, source->frameWidth, source->frameHeight, nullptr, core);
+    FillPixels(api, frame, n, source->options.pixels);
     VSMap* properties = api->getFramePropertiesRW(frame);
     if (source->vi.fpsNum > 0) {
         api->mapSetInt(properties, "_DurationNum", source->vi.fpsDen, maReplace);
@@ -100,8 +110,16 @@ VSNode* MakeVideoSource(VSCore* core, const VideoSourceOptions& options) {
     const VSAPI* api = Api();
     auto source = std::make_unique<VideoSource>();
     source->options = options;
-    if (!api->getVideoFormatByID(&source->vi.format, options.formatId, core))
+    if (options.formatId != pfNone && !api->getVideoFormatByID(&source->vi.format, options.formatId, core))
         detail::Fatal("MakeVideoSource: unknown format id");
+    if (options.formatId == pfNone) {
+        api->getVideoFormatByID(&source->frameFormat, pfGray8, core);
+    } else {
+        source->frameFormat = source->vi.format;
+    }
+    const bool sized = options.width != 0 || options.height != 0;
+    source->frameWidth = sized ? options.width : 16;
+    source->frameHeight = sized ? options.height : 4;
     source->vi.fpsNum = options.fpsNum;
     source->vi.fpsDen = options.fpsDen;
     source->vi.width = options.width;
