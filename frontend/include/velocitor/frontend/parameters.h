@@ -101,12 +101,21 @@ inline constexpr std::array<ScriptParameter, 13> kScriptParameters{{
      Reach::VideoOnly},
 }};
 
+// The index in kScriptParameters of the parameter named `name`;
+// kScriptParameters.size() for a name it lacks. Compile-time checks ask for
+// the index: GCC's sanitizer builds do not take a comparison of the list's
+// address with null as a constant expression.
+constexpr std::size_t ScriptParameterIndex(std::string_view name) {
+    for (std::size_t index = 0; index < kScriptParameters.size(); ++index) {
+        if (kScriptParameters[index].name == name) return index;
+    }
+    return kScriptParameters.size();
+}
+
 // The parameter of kScriptParameters named `name`; null for a name it lacks.
 constexpr const ScriptParameter* ScriptParameterNamed(std::string_view name) {
-    for (const ScriptParameter& parameter : kScriptParameters) {
-        if (parameter.name == name) return &parameter;
-    }
-    return nullptr;
+    const std::size_t index = ScriptParameterIndex(name);
+    return index < kScriptParameters.size() ? &kScriptParameters[index] : nullptr;
 }
 
 // Where a VelocitorRamps argument lands in ChainArguments; the clip has no
@@ -156,9 +165,9 @@ inline constexpr std::array<RampsParameter, 12> kRampsParameters{{
 // Every VelocitorRamps parameter is one of the list, with a field of its type.
 constexpr bool RampsParametersMatchTheList() {
     for (const RampsParameter& p : kRampsParameters) {
-        const ScriptParameter* parameter = ScriptParameterNamed(p.name);
-        if (parameter == nullptr) return false;
-        const ParameterType type = parameter->Type();
+        const std::size_t index = ScriptParameterIndex(p.name);
+        if (index == kScriptParameters.size()) return false;
+        const ParameterType type = kScriptParameters[index].Type();
         switch (p.field.index()) {
             case 0: if (type != ParameterType::Clip) return false; break;
             case 1: if (type != ParameterType::Int) return false; break;
