@@ -17,8 +17,11 @@ struct ExactPosition {
 };
 
 // s - reference as a double, also where the difference does not fit 64 bits.
-// (The timeline's own lookup forms it the same way.)
-inline double StepsFrom(std::int64_t s, std::int64_t reference) {
+// (The timeline's own lookup forms it the same way.) Named apart from the
+// core's StepsFrom(start, x) in this namespace, which takes its arguments the
+// other way round: two inline functions of one signature are one function to
+// the linker, and an unoptimised build would call the wrong one.
+inline double SamplesPastReference(std::int64_t s, std::int64_t reference) {
     const bool overflows = (reference < 0 && s > INT64_MAX + reference) || (reference > 0 && s < INT64_MIN + reference);
     if (!overflows) return static_cast<double>(s - reference);
     return static_cast<double>(s) - static_cast<double>(reference);
@@ -31,7 +34,7 @@ inline ExactPosition PositionOnPiece(const SyncedAudioTimeline& timeline, const 
         const SyncedAudioPosition exact = timeline.ExactPositionAt(s);
         return {exact.position, exact.speed};
     }
-    const double w = p.descending ? StepsFrom(p.reference, s) : StepsFrom(s, p.reference);
+    const double w = p.descending ? SamplesPastReference(p.reference, s) : SamplesPastReference(s, p.reference);
     const double inner = p.b + w * p.c;
     const double value = p.descending ? p.a - w * inner : p.a + w * inner;
     // d/ds of a + w (b + w c) with dw/ds = 1, and of a - w (b + w c) with
