@@ -24,7 +24,11 @@ const char* kFooter =
     "Example: a 240-frame clip at 24 fps with 48 kHz audio, twice as fast from frame\n"
     "48 to 191 with one-second ramps:\n"
     "  velocitor-plan --frames 240 --fps 24 --audio-rate 48000 --first_frame 48 \\\n"
-    "    --last_frame 191 --full_multiplier 2 --up_seconds 1 --down_seconds 1 --svg plan.svg\n";
+    "    --last_frame 191 --full_multiplier 2 --up_seconds 1 --down_seconds 1 --svg plan.svg\n\n"
+    "Several ramps (VelocitorRamps): comma-separated values, one for every ramp or one\n"
+    "per ramp; first_frame and last_frame one per ramp:\n"
+    "  velocitor-plan --frames 600 --fps 24 --audio-rate 48000 --first_frame 48,300 \\\n"
+    "    --last_frame 191,500 --full_multiplier 4,0.5 --up_seconds 1 --down_seconds 1\n";
 
 }  // namespace
 
@@ -57,7 +61,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     // One option per script argument; the values land in the call's
     // arguments as the plugin would read them.
     ScriptArguments arguments;
-    tools::AddScriptArgumentOptions(app, arguments);
+    tools::RampValues ramps;
+    tools::AddScriptArgumentOptions(app, arguments, {}, &ramps);
 
     std::string csvPath;
     std::string svgPath;
@@ -121,6 +126,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             throw CLI::ValidationError(named(toStandardOutput[0]) + " and " + named(toStandardOutput[1]) +
                                        " both write to standard output; give " + toStandardOutput[0] + " a file");
         }
+        if (ramps.Several()) {
+            if (const auto only = tools::VelocitorOnlyArgumentGiven(arguments))
+                throw CLI::ValidationError("--" + std::string(*only),
+                                           "several ramps make a VelocitorRamps call, which does not take it (its "
+                                           "sound always follows the picture); leave it out");
+        }
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return {std::nullopt, 0};
@@ -153,6 +164,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     if (rate.fromDecimal) command.clip.fpsDecimal = fps;
     command.clip.audioRateOmitted = audioRateOption->count() == 0;
     command.arguments = arguments;
+    if (ramps.Several()) command.chain = tools::ChainCallOf(arguments, ramps);
     if (csv->count() > 0) command.csvPath = csvPath;
     if (svg->count() > 0) command.svgPath = svgPath;
     if (png->count() > 0) command.pngPath = pngPath;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/chain_arguments.h"
 #include "clip_description.h"
 #include "frame_range.h"
 
@@ -18,6 +19,8 @@ inline constexpr const char* kStandardOutput = "-";
 struct PlanCommand {
     ClipDescription clip;
     ScriptArguments arguments;
+    // Several values for a per-ramp argument: a VelocitorRamps call.
+    std::optional<ChainArguments> chain;
     std::optional<std::string> csvPath;
     std::optional<std::string> svgPath;
     std::optional<std::string> pngPath;

@@ -64,10 +64,32 @@ std::optional<RangeRequest> ParseRange(std::string_view text) {
 }
 
 ResolvedRange ResolveRange(const RampPlan& plan, const RangeRequest& request) {
-    const std::int32_t total = plan.ramp.core.outputFrameCount;
-    const RampTimeline<std::int32_t>& t = plan.ramp.core.frameTimeline;
-    const FrameWindow up = AroundRamp(t.upStartOut, t.upEndOut, total);
-    const FrameWindow down = AroundRamp(t.downStartOut, t.downEndOut, total);
+    const std::int32_t total = OutputFrameCount(plan);
+    // A chain's first ramp up and last ramp down, in its output frames.
+    std::int32_t upStart = 0;
+    std::int32_t upEnd = 0;
+    std::int32_t downStart = 0;
+    std::int32_t downEnd = 0;
+    std::int32_t upFrames = plan.upFrames;
+    std::int32_t downFrames = plan.downFrames;
+    if (plan.chain) {
+        const ChainPiece& firstRamp = plan.chain->chain.Pieces().front();
+        const ChainPiece& lastRamp = plan.chain->chain.Pieces().back();
+        upStart = firstRamp.outputStart + firstRamp.core.frameTimeline.upStartOut;
+        upEnd = firstRamp.outputStart + firstRamp.core.frameTimeline.upEndOut;
+        downStart = lastRamp.outputStart + lastRamp.core.frameTimeline.downStartOut;
+        downEnd = lastRamp.outputStart + lastRamp.core.frameTimeline.downEndOut;
+        upFrames = plan.ramps.front().upFrames;
+        downFrames = plan.ramps.back().downFrames;
+    } else {
+        const RampTimeline<std::int32_t>& t = plan.ramp.core.frameTimeline;
+        upStart = t.upStartOut;
+        upEnd = t.upEndOut;
+        downStart = t.downStartOut;
+        downEnd = t.downEndOut;
+    }
+    const FrameWindow up = AroundRamp(upStart, upEnd, total);
+    const FrameWindow down = AroundRamp(downStart, downEnd, total);
     switch (request.kind) {
         case RangeKind::WholeClip:
             return {{FrameWindow{0, total - 1}}, ""};
@@ -79,11 +101,18 @@ ResolvedRange ResolveRange(const RampPlan& plan, const RangeRequest& request) {
             }
             return {{request.frames}, FramesText(request.frames)};
         case RangeKind::RampUp:
-            return {{up}, RampText("ramp up", up, plan.upFrames)};
+            return {{up}, RampText(plan.chain ? "first ramp up" : "ramp up", up, upFrames)};
         case RangeKind::RampDown:
-            return {{down}, RampText("ramp down", down, plan.downFrames)};
+            return {{down}, RampText(plan.chain ? "last ramp down" : "ramp down", down, downFrames)};
         case RangeKind::Ramps:
             break;
+    }
+    // A chain's ramps in one window: each has its place between the others.
+    if (plan.chain) {
+        const FrameWindow all{up.first, std::max(up.last, down.last)};
+        return {{all}, FramesText(all) + " (every ramp and up to " +
+                           std::to_string(std::max(RampMargin(upFrames), RampMargin(downFrames))) +
+                           " frames on each side)"};
     }
     // One window over both ramps unless the stretch between them is wider
     // than the two windows together.
@@ -91,10 +120,11 @@ ResolvedRange ResolveRange(const RampPlan& plan, const RangeRequest& request) {
     if (gap <= std::int64_t{up.FrameCount()} + down.FrameCount()) {
         const FrameWindow both{up.first, std::max(up.last, down.last)};
         return {{both}, FramesText(both) + " (both ramps and up to " +
-                            std::to_string(std::max(RampMargin(plan.upFrames), RampMargin(plan.downFrames))) +
+                            std::to_string(std::max(RampMargin(upFrames), RampMargin(downFrames))) +
                             " frames on each side)"};
     }
-    return {{up, down}, RampText("ramp up", up, plan.upFrames) + " and " + RampText("ramp down", down, plan.downFrames)};
+    return {{up, down}, RampText(plan.chain ? "first ramp up" : "ramp up", up, upFrames) + " and " +
+                            RampText(plan.chain ? "last ramp down" : "ramp down", down, downFrames)};
 }
 
 }  // namespace velocitor::plan

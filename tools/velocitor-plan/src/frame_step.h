@@ -30,6 +30,7 @@ struct FrameStep {
     double multiplier = 0.0;
     std::string sectionName;  // as the lookup gives it, for the variable text
     Section section = Section::Before;
+    int ramp = 0;  // a VelocitorRamps call's ramp number (VelocitorRamp); 0 for Velocitor's
 };
 
 FrameStep LookUpFrame(const VelocitorCore& core, std::int32_t output);

@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "velocitor/frontend/ease.h"
+#include "velocitor/frontend/parameters.h"
+
+#include "velocitor/frontend/ease.h"
 
 namespace velocitor::plan {
 
@@ -19,7 +22,7 @@ json ClipJson(const RampPlan& plan) {
         {"fps", clip.RealFrameRate()},
         {"seconds", clip.SecondsOfFrames(clip.frameCount)},
         {"audio_rate", clip.audioRate},
-        {"samples_per_frame", plan.ramp.core.samplesPerFrame},
+        {"samples_per_frame", SamplesPerFrame(plan)},
     };
     if (!clip.fpsDecimal.empty()) result["fps_read_from"] = clip.fpsDecimal;
     return result;
@@ -56,14 +59,62 @@ json SectionJson(const SectionSummary& s) {
 }
 
 json RetimedJson(const RampPlan& plan) {
-    const std::int32_t frames = plan.ramp.core.outputFrameCount;
+    const std::int32_t frames = OutputFrameCount(plan);
     json result = {{"frames", frames}, {"seconds", plan.clip.SecondsOfFrames(frames)}};
     if (plan.clip.HasAudio()) {
-        result["audio_samples"] = plan.ramp.audioSampleCount;
+        result["audio_samples"] = AudioSampleCount(plan);
         result["audio_seconds"] =
-            static_cast<double>(plan.ramp.audioSampleCount) / static_cast<double>(plan.clip.audioRate);
+            static_cast<double>(AudioSampleCount(plan)) / static_cast<double>(plan.clip.audioRate);
     }
     return result;
+}
+
+// A VelocitorRamps call's arguments: each per-ramp one as the array of
+// every ramp's value.
+json ChainArgumentsJson(const RampPlan& plan) {
+    const ResolvedChain& c = *plan.chain;
+    const ChainArguments& a = plan.chainArguments;
+    auto argument = [](json value, bool given) { return json{{"value", value}, {"given", given}}; };
+    auto each = [&plan](auto value) {
+        json list = json::array();
+        for (const ChainedRampPlan& r : plan.ramps) list.push_back(value(r.ramp));
+        return list;
+    };
+    return {
+        {"first_frame", argument(each([](const ResolvedChainRamp& r) { return r.firstFrame; }), true)},
+        {"last_frame", argument(each([](const ResolvedChainRamp& r) { return r.lastFrame; }), true)},
+        {"start_multiplier", argument(static_cast<double>(c.startMultiplier), a.startMultiplier.has_value())},
+        {"full_multiplier", argument(each([](const ResolvedChainRamp& r) { return static_cast<double>(r.fullMultiplier); }),
+                                     a.fullMultipliers.has_value())},
+        {"up_seconds", argument(each([](const ResolvedChainRamp& r) { return static_cast<double>(r.upSeconds); }),
+                                a.upSeconds.has_value())},
+        {"down_seconds", argument(each([](const ResolvedChainRamp& r) { return static_cast<double>(r.downSeconds); }),
+                                  a.downSeconds.has_value())},
+        {"end_multiplier", argument(each([](const ResolvedChainRamp& r) { return static_cast<double>(r.endMultiplier); }),
+                                    a.endMultipliers.has_value())},
+        {"ease", argument(each([](const ResolvedChainRamp& r) { return std::string(NameOfEase(r.ease)); }),
+                          a.eases.has_value())},
+        {"script_variable", argument(c.scriptVariable, !c.scriptVariable.empty())},
+        {"smooth_audio", argument(c.smoothAudio, a.smoothAudio.has_value())},
+        {"blend_frames", argument(c.blendFrames, a.blendFrames.has_value())},
+    };
+}
+
+json ChainRampJson(const ChainedRampPlan& r) {
+    json sections = json::array();
+    for (const SectionSummary& s : r.sections) sections.push_back(SectionJson(s));
+    return {{"number", r.number},
+            {"first_frame", r.ramp.firstFrame},
+            {"last_frame", r.ramp.lastFrame},
+            {"start_multiplier", static_cast<double>(r.startMultiplier)},
+            {"full_multiplier", static_cast<double>(r.ramp.fullMultiplier)},
+            {"end_multiplier", static_cast<double>(r.ramp.endMultiplier)},
+            {"up_seconds", static_cast<double>(r.ramp.upSeconds)},
+            {"down_seconds", static_cast<double>(r.ramp.downSeconds)},
+            {"ease", std::string(NameOfEase(r.ramp.ease))},
+            {"ramp_frames", {{"up", r.upFrames}, {"down", r.downFrames}}},
+            {"output", {{"first", r.firstOutput}, {"last", r.lastOutput}}},
+            {"sections", sections}};
 }
 
 // Lead and lag as positive milliseconds, each with the first output frame
@@ -89,6 +140,11 @@ json ModeJson(const ModeOffsets& mode, bool syncAudio) {
 
 json LipSyncJson(const RampPlan& plan) {
     const LipSync& sync = *plan.lipSync;
+    if (plan.chain) {
+        return {{"tolerance_ms", kLipSyncToleranceMs},
+                {"half_frame_ms", sync.halfFrameMs},
+                {"modes", json::array({ModeJson(sync.synced, true)})}};
+    }
     return {{"tolerance_ms", kLipSyncToleranceMs},
             {"half_frame_ms", sync.halfFrameMs},
             {"recommend_sync_audio", sync.RecommendSync()},
@@ -103,15 +159,31 @@ void WriteJsonReport(const RampPlan& plan, std::ostream& out) {
     json notes = json::array();
     for (const Note& note : plan.notes) notes.push_back({{"kind", note.kind}, {"text", note.text}});
 
-    json document = {
-        {"clip", ClipJson(plan)},
-        {"arguments", ArgumentsJson(plan)},
-        {"ramp_frame_rate", plan.ramp.framesPerSecond},
-        {"ramp_frames", {{"up", plan.upFrames}, {"down", plan.downFrames}}},
-        {"sections", sections},
-        {"retimed", RetimedJson(plan)},
-        {"notes", notes},
-    };
+    json document;
+    if (plan.chain) {
+        json ramps = json::array();
+        for (const ChainedRampPlan& r : plan.ramps) ramps.push_back(ChainRampJson(r));
+        document = {
+            {"function", kRampsFunctionName},
+            {"clip", ClipJson(plan)},
+            {"arguments", ChainArgumentsJson(plan)},
+            {"ramp_frame_rate", RampFrameRate(plan)},
+            {"ramps", ramps},
+            {"sections", sections},
+            {"retimed", RetimedJson(plan)},
+            {"notes", notes},
+        };
+    } else {
+        document = {
+            {"clip", ClipJson(plan)},
+            {"arguments", ArgumentsJson(plan)},
+            {"ramp_frame_rate", plan.ramp.framesPerSecond},
+            {"ramp_frames", {{"up", plan.upFrames}, {"down", plan.downFrames}}},
+            {"sections", sections},
+            {"retimed", RetimedJson(plan)},
+            {"notes", notes},
+        };
+    }
     if (plan.lipSync) document["lip_sync"] = LipSyncJson(plan);
     // A script variable name is the user's bytes; ones that are not UTF-8
     // become U+FFFD rather than an invalid document.

@@ -37,4 +37,18 @@ LipSync MeasureLipSync(const VelocitorCore& core, const SyncedAudioTimeline& syn
     return result;
 }
 
+LipSync MeasureSyncedLipSync(std::int32_t frameCount, const std::function<std::int32_t(std::int32_t)>& sourceFrame,
+                             const std::function<Section(std::int32_t)>& section, const SyncedAudioTimeline& synced,
+                             const ClipDescription& clip) {
+    LipSync result;
+    result.halfFrameMs = clip.SecondsOfFrames(0.5) * 1000.0;
+    for (std::int32_t m = 0; m < frameCount; ++m) {
+        const double followed =
+            OffsetMs(clip, sourceFrame(m), synced.GetAdjustedSampleNumber(synced.AudioSamplesFromFrames(m)));
+        result.synced.sections[static_cast<std::size_t>(section(m))].Add(followed, m);
+        result.synced.whole.Add(followed, m);
+    }
+    return result;
+}
+
 }  // namespace velocitor::plan

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "clip_description.h"
 #include "frame_step.h"
@@ -64,6 +65,13 @@ double OffsetMs(const ClipDescription& clip, std::int32_t source, std::int64_t a
 
 // Both modes over every output frame of a clip with audio.
 LipSync MeasureLipSync(const VelocitorCore& core, const SyncedAudioTimeline& synced, const ClipDescription& clip);
+
+// The sound that follows the picture alone (VelocitorRamps has no other)
+// over `frameCount` output frames, `sourceFrame(m)` and `section(m)` the
+// picture's; ownTimeline stays empty.
+LipSync MeasureSyncedLipSync(std::int32_t frameCount, const std::function<std::int32_t(std::int32_t)>& sourceFrame,
+                             const std::function<Section(std::int32_t)>& section, const SyncedAudioTimeline& synced,
+                             const ClipDescription& clip);
 
 }  // namespace velocitor::plan
 

@@ -60,7 +60,8 @@ int Run(int argc, const char* const* argv) {
 
     RampPlan plan;
     try {
-        plan = velocitor::plan::MakeRampPlan(command.clip, command.arguments);
+        plan = command.chain ? velocitor::plan::MakeChainPlan(command.clip, *command.chain)
+                             : velocitor::plan::MakeRampPlan(command.clip, command.arguments);
     } catch (const std::invalid_argument& refused) {
         // The same words the script error gives.
         std::cerr << "Velocitor: " << refused.what() << '\n';

@@ -7,6 +7,7 @@
 #include "number_text.h"
 #include "ramp_plan.h"
 #include "velocitor/frontend/blend_weights.h"
+#include "velocitor/frontend/parameters.h"
 
 namespace velocitor::plan {
 
@@ -21,9 +22,26 @@ std::string FrameRange(std::int32_t first, std::int32_t last) {
     return "frames " + std::to_string(first) + " to " + std::to_string(last);
 }
 
+void NoteNarrowedChainFrameRate(const RampPlan& plan, std::vector<Note>& notes) {
+    const ClipDescription& clip = plan.clip;
+    std::string text = "Frame rate narrowed: the clip plays at " + std::to_string(clip.fpsNumerator) + "/" +
+                       std::to_string(clip.fpsDenominator) + " = " + Fixed(clip.RealFrameRate(), 3) +
+                       " fps, but the ramp lengths are counted at " + std::to_string(RampFrameRate(plan)) + " fps:";
+    for (const ChainedRampPlan& r : plan.ramps) {
+        text += std::string(r.number > 1 ? ";" : "") + " ramp " + std::to_string(r.number) + " up " +
+                Shortest(r.ramp.upSeconds) + " s makes " + Frames(r.upFrames) + ", down " +
+                Shortest(r.ramp.downSeconds) + " s " + Frames(r.downFrames);
+    }
+    notes.push_back({"frame_rate_narrowed", text + "."});
+}
+
 void NoteNarrowedFrameRate(const RampPlan& plan, std::vector<Note>& notes) {
     const ClipDescription& clip = plan.clip;
     if (clip.fpsDenominator == 0 || clip.fpsNumerator % clip.fpsDenominator == 0) return;
+    if (plan.chain) {
+        NoteNarrowedChainFrameRate(plan, notes);
+        return;
+    }
     const std::uint32_t integerRate = plan.ramp.framesPerSecond;
     std::string text = "Frame rate narrowed: the clip plays at " + std::to_string(clip.fpsNumerator) + "/" +
                        std::to_string(clip.fpsDenominator) + " = " + Fixed(clip.RealFrameRate(), 3) +
@@ -43,7 +61,9 @@ void NoteSkippedStart(const RampPlan& plan, std::vector<Note>& notes) {
     const std::int32_t first = plan.walk.firstSource;
     if (first <= 0) return;
     std::string text = "Source " + FrameRange(0, first - 1) + (first == 1 ? " is" : " are") + " never shown: ";
-    if (plan.ramp.firstFrame == 0 && plan.upFrames == 0) {
+    const std::int32_t firstFrame = plan.chain ? plan.ramps.front().ramp.firstFrame : plan.ramp.firstFrame;
+    const std::int32_t upFrames = plan.chain ? plan.ramps.front().upFrames : plan.upFrames;
+    if (firstFrame == 0 && upFrames == 0) {
         text += "first_frame is 0 and the ramp up is shorter than one frame, so output frame 0 already plays at "
                 "full speed, from source frame " + std::to_string(first) + ".";
     } else {
@@ -96,7 +116,7 @@ void NoteOutsideSource(const RampPlan& plan, std::vector<Note>& notes) {
     const std::int32_t lastSource = plan.clip.frameCount - 1;
     const OutsideSource& past = plan.walk.pastEnd;
     if (past.frameCount > 0) {
-        const bool atEnd = past.firstOutput + past.frameCount == plan.ramp.core.outputFrameCount;
+        const bool atEnd = past.firstOutput + past.frameCount == OutputFrameCount(plan);
         std::string text;
         if (past.frameCount == 1 && atEnd) {
             text = "The last output frame, " + std::to_string(past.firstOutput) + ", maps to source frame " +
@@ -108,7 +128,8 @@ void NoteOutsideSource(const RampPlan& plan, std::vector<Note>& notes) {
                    ", map past the source's last frame, " + std::to_string(lastSource) + ", up to source frame " +
                    std::to_string(past.extremeSource) + ".";
         }
-        text += " Velocitor shows the source's last frame there.";
+        text += std::string(" ") + (plan.chain ? kRampsFunctionName : kFunctionName) +
+                " shows the source's last frame there.";
         notes.push_back({"past_source_end", text});
     }
     const OutsideSource& before = plan.walk.beforeStart;
@@ -131,7 +152,7 @@ void NoteOutsideSource(const RampPlan& plan, std::vector<Note>& notes) {
 
 std::string WhereShown(const RampPlan& plan, std::int32_t frame) {
     return "at output frame " + std::to_string(frame) + ", " +
-           Quoted(SectionName(LookUpFrame(plan.ramp.core, frame).section));
+           Quoted(SectionName(LookUpFrame(plan, frame).section));
 }
 
 // "up to 67.5 ms behind the picture (at output frame 14000, "after") and up
@@ -158,6 +179,11 @@ void NoteLipSync(const RampPlan& plan, std::vector<Note>& notes) {
     const LipSync& sync = *plan.lipSync;
     const std::string halfFrame =
         "; half a frame, by which the picture itself is rounded, is " + Fixed(sync.halfFrameMs, 1) + " ms.";
+    if (plan.chain) {
+        notes.push_back({"lip_sync", "Lip sync: the sound follows the picture and runs " +
+                                         OffsetText(plan, sync.synced.whole) + halfFrame});
+        return;
+    }
     if (plan.syncAudio) {
         std::string text = "Lip sync: with sync_audio=true the sound runs " + OffsetText(plan, sync.synced.whole) +
                            halfFrame;
@@ -190,7 +216,7 @@ void NoteAudioMode(const RampPlan& plan, std::vector<Note>& notes) {
         return " Source sound above " + Trimmed(nyquistKhz / fastest, 1) + " kHz (the output's Nyquist frequency, " +
                Trimmed(nyquistKhz, 2) + " kHz, over the sound's fastest speed, " + Trimmed(fastest, 2) + "x)";
     };
-    if (plan.ramp.smoothAudio) {
+    if (SmoothsAudio(plan)) {
         std::string text =
             "Audio: smooth_audio=true, band-limited sound that follows the picture as with sync_audio=true: each "
             "output sample is the source's sound at the picture's exact position, reconstructed between the source "
@@ -202,8 +228,9 @@ void NoteAudioMode(const RampPlan& plan, std::vector<Note>& notes) {
         return;
     }
     std::string text = std::string("Audio: picked samples on ") +
-                       (plan.syncAudio ? "the picture's timeline (sync_audio=true)"
-                                       : "the audio's own timeline (sync_audio=false)") +
+                       (plan.chain       ? "the picture's timeline (as always for VelocitorRamps)"
+                        : plan.syncAudio ? "the picture's timeline (sync_audio=true)"
+                                         : "the audio's own timeline (sync_audio=false)") +
                        ": every output sample is one unchanged source sample.";
     if (fastest > 1.0) {
         text += above() + " folds back into the audible band, and inside a ramp the picking jitters by up to half a "
@@ -218,19 +245,19 @@ void NoteAudioMode(const RampPlan& plan, std::vector<Note>& notes) {
 // With blend_frames: how many output frames are blends and how wide they
 // get; the widest costs that many source frames of the filters before.
 void NoteBlendedFrames(const RampPlan& plan, std::vector<Note>& notes) {
-    if (!plan.ramp.blendFrames) return;
+    if (!BlendsFrames(plan)) return;
     std::int32_t blended = 0;
     std::size_t widest = 1;
     std::int32_t widestAt = 0;
-    for (std::int32_t n = 0; n < plan.ramp.core.outputFrameCount; ++n) {
-        const std::size_t count = BlendWeightsOf(plan.ramp.pictureCurve, n, plan.clip.frameCount).count;
+    for (std::int32_t n = 0; n < OutputFrameCount(plan); ++n) {
+        const std::size_t count = BlendWeightsOf(CurveOf(plan), n, plan.clip.frameCount).count;
         if (count > 1) ++blended;
         if (count > widest) {
             widest = count;
             widestAt = n;
         }
     }
-    const std::int32_t frames = plan.ramp.core.outputFrameCount;
+    const std::int32_t frames = OutputFrameCount(plan);
     std::string text = "blend_frames: " + std::to_string(blended) + " of " + Frames(frames) + " blend " +
                        (widest > 1 ? "2 to " + std::to_string(widest) : std::string("several")) +
                        " source frames (column frames_blended)";
@@ -238,6 +265,27 @@ void NoteBlendedFrames(const RampPlan& plan, std::vector<Note>& notes) {
     text += "; the other " + std::to_string(frames - blended) + " show one source frame unchanged.";
     if (blended == 0) text = "blend_frames: every output frame shows one source frame unchanged (speed 1 on whole frames).";
     notes.push_back({"blended_frames", text});
+}
+
+// A ramp that starts on the first frame the ramp before plays on to, with
+// no ramp up: Velocitor's rule for a ramp on its clip's first frame raises
+// its upEndIn to that frame, so its full speed starts round(F) frames on and
+// the frames between are never shown.
+void NoteAdjacentRamps(const RampPlan& plan, std::vector<Note>& notes) {
+    if (!plan.chain) return;
+    const std::vector<ChainPiece>& pieces = plan.chain->chain.Pieces();
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        const RampTimeline<std::int32_t>& t = pieces[i].core.frameTimeline;
+        if (t.upStartIn != 0 || t.upEndOut >= t.upStartOut) continue;
+        const std::int32_t from = pieces[i].inputStart;
+        const std::int32_t full = from + t.fullStartIn;
+        notes.push_back({"adjacent_ramp_without_ramp_up",
+                         "Ramp " + std::to_string(i + 1) + " starts on frame " + std::to_string(from) +
+                             ", the first frame after ramp " + std::to_string(i) +
+                             ", with no ramp up: its full speed starts at source frame " + std::to_string(full) +
+                             (full - from > 1 ? ", and source " + FrameRange(from, full - 1) + " are never shown" : "") +
+                             "."});
+    }
 }
 
 void NoteNoAudio(const RampPlan& plan, std::vector<Note>& notes) {
@@ -255,6 +303,7 @@ std::vector<Note> WriteNotes(const RampPlan& plan) {
     std::vector<Note> notes;
     NoteNarrowedFrameRate(plan, notes);
     NoteSkippedStart(plan, notes);
+    NoteAdjacentRamps(plan, notes);
     NoteBoundaryRepeats(plan, notes);
     NoteSlowMotion(plan, notes);
     NoteBackwardSteps(plan, notes);

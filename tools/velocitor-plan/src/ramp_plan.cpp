@@ -1,6 +1,8 @@
 #include "ramp_plan.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "plan_notes.h"
 
@@ -37,12 +39,14 @@ void NoteOutside(OutsideSource& outside, const FrameStep& step, bool farther) {
 
 }  // namespace
 
-FrameWalk WalkOutputFrames(const VelocitorCore& core, const ClipDescription& clip) {
+FrameWalk WalkOutputFrames(std::int32_t count, const std::function<FrameStep(std::int32_t)>& look,
+                           const ClipDescription& clip) {
     FrameWalk walk;
     for (std::size_t i = 0; i < kSectionCount; ++i) walk.sections[i].section = static_cast<Section>(i);
 
     std::optional<FrameStep> previous;
-    ForEachOutputFrame(core, [&](const FrameStep& step) {
+    for (std::int32_t n = 0; n < count; ++n) {
+        const FrameStep step = look(n);
         CountInto(walk.sections[IndexOf(step.section)], step, clip);
         if (step.output == 0) walk.firstSource = step.source;
         if (step.source >= clip.frameCount) {
@@ -64,13 +68,47 @@ FrameWalk WalkOutputFrames(const VelocitorCore& core, const ClipDescription& cli
             }
         }
         previous = step;
-    });
+    }
     return walk;
 }
 
 std::int64_t AudioSourceSample(const RampPlan& plan, std::int64_t outputSample) {
     if (plan.syncAudio) return plan.syncedAudio.GetAdjustedSampleNumber(outputSample);
     return plan.ramp.core.GetAdjustedSampleNumber(outputSample);
+}
+
+FrameStep LookUpFrame(const RampPlan& plan, std::int32_t output) {
+    if (!plan.chain) return LookUpFrame(plan.ramp.core, output);
+    FrameStep step;
+    step.output = output;
+    std::tie(step.source, step.multiplier, step.sectionName) = plan.chain->chain.GetAdjustedFrameProperties(output);
+    step.section = SectionFromName(step.sectionName);
+    step.ramp = plan.chain->chain.GetRampNumber(output);
+    return step;
+}
+
+std::int32_t OutputFrameCount(const RampPlan& plan) {
+    return plan.chain ? plan.chain->chain.OutputFrameCount() : plan.ramp.core.outputFrameCount;
+}
+
+std::int64_t AudioSampleCount(const RampPlan& plan) {
+    return plan.chain ? plan.chain->audioSampleCount : plan.ramp.audioSampleCount;
+}
+
+std::int64_t SamplesPerFrame(const RampPlan& plan) {
+    return plan.chain ? plan.chain->chain.Pieces().front().core.samplesPerFrame : plan.ramp.core.samplesPerFrame;
+}
+
+std::uint32_t RampFrameRate(const RampPlan& plan) {
+    return plan.chain ? plan.chain->framesPerSecond : plan.ramp.framesPerSecond;
+}
+
+bool BlendsFrames(const RampPlan& plan) { return plan.chain ? plan.chain->blendFrames : plan.ramp.blendFrames; }
+
+bool SmoothsAudio(const RampPlan& plan) { return plan.chain ? plan.chain->smoothAudio : plan.ramp.smoothAudio; }
+
+const PictureCurve& CurveOf(const RampPlan& plan) {
+    return plan.chain ? plan.chain->pictureCurve : plan.ramp.pictureCurve;
 }
 
 RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& arguments) {
@@ -87,7 +125,7 @@ RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& argume
     const RampTimeline<std::int32_t>& frames = core.frameTimeline;
     plan.upFrames = frames.upEndOut - frames.upStartOut + 1;
     plan.downFrames = frames.downEndOut - frames.downStartOut + 1;
-    plan.walk = WalkOutputFrames(core, clip);
+    plan.walk = WalkOutputFrames(core.outputFrameCount, [&core](std::int32_t n) { return LookUpFrame(core, n); }, clip);
     plan.syncAudio = plan.ramp.syncAudio;
     if (clip.HasAudio()) {
         try {
@@ -106,6 +144,54 @@ RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& argume
         const std::int64_t sourceSamples =
             plan.lipSync ? plan.syncedAudio.AudioSamplesFromFrames(clip.frameCount) : core.inputSampleCount;
         plan.audioEnd = AudioEnd{last, AudioSourceSample(plan, last), sourceSamples - 1};
+    }
+    plan.notes = WriteNotes(plan);
+    return plan;
+}
+
+RampPlan MakeChainPlan(const ClipDescription& clip, const ChainArguments& arguments) {
+    RampPlan plan;
+    plan.clip = clip;
+    plan.chainArguments = arguments;
+    plan.chain = ResolveChainArguments(ToClipProperties(clip), arguments);
+    const ResolvedChain& chain = *plan.chain;
+    const std::int32_t frames = chain.chain.OutputFrameCount();
+    std::vector<FrameStep> steps;
+    steps.reserve(static_cast<std::size_t>(frames));
+    for (std::int32_t n = 0; n < frames; ++n) steps.push_back(LookUpFrame(plan, n));
+    const auto step = [&steps](std::int32_t n) { return steps[static_cast<std::size_t>(n)]; };
+    plan.walk = WalkOutputFrames(frames, step, clip);
+
+    const std::vector<ChainPiece>& pieces = chain.chain.Pieces();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        ChainedRampPlan r;
+        r.number = static_cast<std::int32_t>(i + 1);
+        r.ramp = chain.ramps[i];
+        r.startMultiplier = i == 0 ? chain.startMultiplier : chain.ramps[i - 1].endMultiplier;
+        const RampTimeline<std::int32_t>& t = pieces[i].core.frameTimeline;
+        r.upFrames = t.upEndOut - t.upStartOut + 1;
+        r.downFrames = t.downEndOut - t.downStartOut + 1;
+        r.firstOutput = pieces[i].outputStart;
+        r.lastOutput = pieces[i].outputEnd;
+        for (std::size_t k = 0; k < kSectionCount; ++k) r.sections[k].section = static_cast<Section>(k);
+        for (std::int32_t n = std::max(r.firstOutput, 0); n <= r.lastOutput && n < frames; ++n)
+            CountInto(r.sections[IndexOf(steps[static_cast<std::size_t>(n)].section)], steps[static_cast<std::size_t>(n)],
+                      clip);
+        plan.ramps.push_back(r);
+    }
+
+    // The sound of a chain always follows the picture.
+    plan.syncAudio = true;
+    if (clip.HasAudio()) {
+        plan.syncedAudio = chain.syncedAudio;
+        plan.lipSync = MeasureSyncedLipSync(
+            frames, [&](std::int32_t m) { return step(m).source; }, [&](std::int32_t m) { return step(m).section; },
+            plan.syncedAudio, clip);
+        if (chain.audioSampleCount > 0) {
+            const std::int64_t last = chain.audioSampleCount - 1;
+            plan.audioEnd = AudioEnd{last, plan.syncedAudio.GetAdjustedSampleNumber(last),
+                                     plan.syncedAudio.AudioSamplesFromFrames(clip.frameCount) - 1};
+        }
     }
     plan.notes = WriteNotes(plan);
     return plan;

@@ -1,6 +1,7 @@
 // The plan of one Velocitor call: the ramp the plugin builds for it, walked
 // output frame by output frame through the same lookups the plugin makes,
-// and summed up per section.
+// and summed up per section; or of one VelocitorRamps call, its chain of
+// ramps walked the same way and summed up per section of each ramp.
 #ifndef VELOCITOR_PLAN_RAMP_PLAN_H
 #define VELOCITOR_PLAN_RAMP_PLAN_H
 
@@ -12,7 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include <functional>
+
 #include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/chain_arguments.h"
 #include "clip_description.h"
 #include "frame_step.h"
 #include "lip_sync.h"
@@ -72,7 +76,9 @@ struct FrameWalk {
     std::int32_t firstSource = 0;  // source frame of output frame 0
 };
 
-FrameWalk WalkOutputFrames(const VelocitorCore& core, const ClipDescription& clip);
+// Every output frame of `count`, `look(n)` giving frame n.
+FrameWalk WalkOutputFrames(std::int32_t count, const std::function<FrameStep(std::int32_t)>& look,
+                           const ClipDescription& clip);
 
 // The audio of the last output sample, when the clip has audio.
 struct AudioEnd {
@@ -95,6 +101,20 @@ struct GivenArguments {
     bool smoothAudio = false;
 };
 
+// One ramp of a VelocitorRamps call: its values, its lengths, and the
+// sections of its piece of the output (its "before" frames are the frames
+// between the ramp before and this one).
+struct ChainedRampPlan {
+    std::int32_t number = 0;  // from 1
+    ResolvedChainRamp ramp;
+    float startMultiplier = 0.0f;  // the speed before it
+    std::int32_t upFrames = 0;
+    std::int32_t downFrames = 0;
+    std::int32_t firstOutput = 0;  // its piece of the output
+    std::int32_t lastOutput = 0;
+    std::array<SectionSummary, kSectionCount> sections{};
+};
+
 struct RampPlan {
     ClipDescription clip;
     GivenArguments given;
@@ -110,7 +130,25 @@ struct RampPlan {
     SyncedAudioTimeline syncedAudio;
     std::optional<LipSync> lipSync;
     std::vector<Note> notes;
+
+    // A VelocitorRamps call: the chain, the arguments as given and each
+    // ramp. `ramp` is left empty then; the functions below answer for
+    // either call.
+    std::optional<ResolvedChain> chain;
+    ChainArguments chainArguments;
+    std::vector<ChainedRampPlan> ramps;
 };
+
+// What the plugin delivers for output frame n, for either call.
+FrameStep LookUpFrame(const RampPlan& plan, std::int32_t output);
+std::int32_t OutputFrameCount(const RampPlan& plan);
+std::int64_t AudioSampleCount(const RampPlan& plan);
+std::int64_t SamplesPerFrame(const RampPlan& plan);
+std::uint32_t RampFrameRate(const RampPlan& plan);
+bool BlendsFrames(const RampPlan& plan);
+bool SmoothsAudio(const RampPlan& plan);
+// The picture's curve, built only where the call blends frames.
+const PictureCurve& CurveOf(const RampPlan& plan);
 
 // The source sample the retimed audio plays at output sample s, in the mode
 // the call chose.
@@ -119,6 +157,10 @@ std::int64_t AudioSourceSample(const RampPlan& plan, std::int64_t outputSample);
 // Resolves the call as the plugin does and plans it. Throws
 // std::invalid_argument with the plugin's message when the call is refused.
 RampPlan MakeRampPlan(const ClipDescription& clip, const ScriptArguments& arguments);
+
+// The same for a VelocitorRamps call. Its sound always follows the picture:
+// the lip sync measures that mode only.
+RampPlan MakeChainPlan(const ClipDescription& clip, const ChainArguments& arguments);
 
 }  // namespace velocitor::plan
 

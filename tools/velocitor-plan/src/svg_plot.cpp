@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "number_text.h"
+#include "velocitor/frontend/ease.h"
+#include "velocitor/frontend/parameters.h"
 #include "text_metrics.h"
 
 namespace velocitor::plan {
@@ -159,6 +161,32 @@ struct Column {
     std::vector<SectionLabel> labels;
 };
 
+// A band of the plot: a section of the ramp, or of one ramp of a chain,
+// named as its label says it.
+struct PlotSection {
+    SectionSummary summary;
+    std::string name;
+};
+
+std::vector<PlotSection> SectionsToPlot(const RampPlan& plan) {
+    std::vector<PlotSection> sections;
+    if (!plan.chain) {
+        for (const SectionSummary& s : plan.walk.sections) sections.push_back({s, std::string(SectionName(s.section))});
+        return sections;
+    }
+    for (const ChainedRampPlan& r : plan.ramps) {
+        for (const SectionSummary& s : r.sections) {
+            // Between two ramps the next one's "before" plays.
+            const bool between = s.section == Section::Before && r.number > 1;
+            const std::string name = between ? "between " + std::to_string(r.number - 1) + " and " +
+                                                   std::to_string(r.number)
+                                             : std::string(SectionName(s.section)) + " " + std::to_string(r.number);
+            sections.push_back({s, name});
+        }
+    }
+    return sections;
+}
+
 // The output frames of a window that are drawn: all of them for a short
 // window; an even spread of a long one, keeping the ends of every section
 // so the corners stay sharp. Steps back are found over every frame.
@@ -168,7 +196,8 @@ void CollectFrames(const RampPlan& plan, Column& c) {
     const std::int32_t stride =
         std::max<std::int32_t>(1, static_cast<std::int32_t>(static_cast<std::size_t>(count) / kMostPlottedFrames));
     std::vector<std::int32_t> kept;
-    for (const SectionSummary& s : plan.walk.sections) {
+    for (const PlotSection& section : SectionsToPlot(plan)) {
+        const SectionSummary& s = section.summary;
         if (s.frameCount == 0) continue;
         for (std::int32_t n : {s.firstOutput, s.lastOutput}) {
             if (w.Contains(n)) kept.push_back(n);
@@ -176,10 +205,10 @@ void CollectFrames(const RampPlan& plan, Column& c) {
     }
     std::sort(kept.begin(), kept.end());
     std::optional<std::int32_t> previousSource;
-    if (w.first > 0) previousSource = LookUpFrame(plan.ramp.core, w.first - 1).source;
+    if (w.first > 0) previousSource = LookUpFrame(plan, w.first - 1).source;
     auto nextKept = kept.begin();
     for (std::int32_t n = w.first; n <= w.last; ++n) {
-        PlottedFrame f{LookUpFrame(plan.ramp.core, n)};
+        PlottedFrame f{LookUpFrame(plan, n)};
         if (previousSource) {
             f.repeat = f.step.source == *previousSource;
             f.stepBack = f.step.source < *previousSource;
@@ -248,11 +277,26 @@ private:
     };
 
     std::vector<Level> Levels(const Column& c) const {
-        const ResolvedRamp& r = plan_.ramp;
         const std::int32_t lastSource = plan_.clip.frameCount - 1;
-        std::vector<Level> levels{{static_cast<double>(r.firstFrame), "first_frame " + std::to_string(r.firstFrame)},
-                                  {static_cast<double>(r.lastFrame), "last_frame " + std::to_string(r.lastFrame)}};
-        if (lastSource != r.lastFrame) {
+        std::vector<Level> levels;
+        bool lastSourceNamed = false;
+        if (plan_.chain) {
+            // Each ramp's first and last frame, by the ramp's number.
+            for (const ChainedRampPlan& r : plan_.ramps) {
+                const std::string number = std::to_string(r.number);
+                levels.push_back({static_cast<double>(r.ramp.firstFrame),
+                                  number + ": first_frame " + std::to_string(r.ramp.firstFrame)});
+                levels.push_back({static_cast<double>(r.ramp.lastFrame),
+                                  number + ": last_frame " + std::to_string(r.ramp.lastFrame)});
+                lastSourceNamed = lastSourceNamed || r.ramp.lastFrame == lastSource;
+            }
+        } else {
+            const ResolvedRamp& r = plan_.ramp;
+            levels = {{static_cast<double>(r.firstFrame), "first_frame " + std::to_string(r.firstFrame)},
+                      {static_cast<double>(r.lastFrame), "last_frame " + std::to_string(r.lastFrame)}};
+            lastSourceNamed = lastSource == r.lastFrame;
+        }
+        if (!lastSourceNamed) {
             levels.push_back({static_cast<double>(lastSource), "last source frame " + std::to_string(lastSource)});
         }
         std::vector<Level> inside;
@@ -265,7 +309,7 @@ private:
     // Scales and tick steps of a column, and its plot's left and right edges
     // from the widths of the tick and level labels beside it.
     void LayOutColumn(Column& c) {
-        const bool whole = c.window.first == 0 && c.window.last == plan_.ramp.core.outputFrameCount - 1;
+        const bool whole = c.window.first == 0 && c.window.last == OutputFrameCount(plan_) - 1;
         double sourceLow = whole ? 0 : std::numeric_limits<double>::max();
         double sourceHigh = whole ? std::max(plan_.clip.frameCount - 1, 1) : std::numeric_limits<double>::lowest();
         for (const PlottedFrame& f : c.frames) {
@@ -311,10 +355,11 @@ private:
     void LayOutSectionLabels(Column& c) {
         // Per raised row, the right end of each label placed in it.
         std::vector<std::vector<double>> rows;
-        for (const SectionSummary& s : plan_.walk.sections) {
+        for (const PlotSection& section : SectionsToPlot(plan_)) {
+            const SectionSummary& s = section.summary;
             if (s.frameCount == 0 || s.lastOutput < c.window.first || s.firstOutput > c.window.last) continue;
             SectionLabel label;
-            label.name = std::string(SectionName(s.section));
+            label.name = section.name;
             label.length = Frames(s.frameCount) + ", " + Fixed(s.seconds, 2) + " s";
             label.width = std::max(TextWidth(label.name, kTextSize, true), TextWidth(label.length, kSmallSize)) + 6;
             const double left = c.x(std::max(s.firstOutput, c.window.first));
@@ -385,15 +430,31 @@ private:
 
     std::string TitleText() const {
         const ClipDescription& clip = plan_.clip;
-        const std::int32_t total = plan_.ramp.core.outputFrameCount;
+        const std::int32_t total = OutputFrameCount(plan_);
         std::string fps = std::to_string(clip.fpsNumerator);
         if (clip.fpsDenominator != 1) fps += "/" + std::to_string(clip.fpsDenominator);
-        return "Velocitor ramp: " + std::to_string(clip.frameCount) + " source frames at " + fps + " fps (" +
+        const std::string what =
+            plan_.chain ? std::string(kRampsFunctionName) + ", " + std::to_string(plan_.ramps.size()) + " ramps: "
+                        : std::string("Velocitor ramp: ");
+        return what + std::to_string(clip.frameCount) + " source frames at " + fps + " fps (" +
                Fixed(clip.SecondsOfFrames(clip.frameCount), 3) + " s) retimed to " + Frames(total) + " (" +
                Fixed(clip.SecondsOfFrames(total), 3) + " s)";
     }
 
     std::string SubtitleText() const {
+        if (plan_.chain) {
+            std::string text;
+            for (const ChainedRampPlan& r : plan_.ramps) {
+                text += (r.number > 1 ? "; " : "") + std::string("ramp ") + std::to_string(r.number) + ": " +
+                        std::to_string(r.ramp.firstFrame) + " to " + std::to_string(r.ramp.lastFrame) + ", " +
+                        Shortest(r.startMultiplier) + " / " + Shortest(r.ramp.fullMultiplier) + " / " +
+                        Shortest(r.ramp.endMultiplier) + ", up " + Shortest(r.ramp.upSeconds) + " s (" +
+                        Frames(r.upFrames) + "), down " + Shortest(r.ramp.downSeconds) + " s (" +
+                        Frames(r.downFrames) + ")";
+                if (r.ramp.ease != RampEase::Linear) text += ", " + std::string(NameOfEase(r.ramp.ease));
+            }
+            return text;
+        }
         const ResolvedRamp& r = plan_.ramp;
         return "first_frame " + std::to_string(r.firstFrame) + ", last_frame " + std::to_string(r.lastFrame) +
                ", multipliers " + Shortest(r.startMultiplier) + " / " + Shortest(r.fullMultiplier) + " / " +
@@ -473,7 +534,8 @@ private:
     // Shaded bands behind both panels, continued into a strip above the
     // source panel that carries the section's name and length.
     void WriteSectionBands(const Column& c) {
-        for (const SectionSummary& s : plan_.walk.sections) {
+        for (const PlotSection& section : SectionsToPlot(plan_)) {
+            const SectionSummary& s = section.summary;
             if (s.frameCount == 0 || s.lastOutput < c.window.first || s.firstOutput > c.window.last) continue;
             const double left = c.x(std::max(s.firstOutput, c.window.first));
             const double right = c.x(std::min(s.lastOutput, c.window.last) + 1.0);

@@ -1,12 +1,14 @@
 #include "text_report.h"
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "number_text.h"
 #include "velocitor/frontend/ease.h"
+#include "velocitor/frontend/parameters.h"
 
 namespace velocitor::plan {
 
@@ -58,13 +60,64 @@ void WriteClip(const RampPlan& plan, std::ostream& out) {
     }
     out << ", " << Fixed(clip.SecondsOfFrames(clip.frameCount), 3) << " s; ";
     if (clip.HasAudio()) {
-        out << "audio " << clip.audioRate << " Hz, " << plan.ramp.core.samplesPerFrame << " samples per frame\n";
+        out << "audio " << clip.audioRate << " Hz, " << SamplesPerFrame(plan) << " samples per frame\n";
     } else {
         out << "no audio\n";
     }
 }
 
+// "[48, 300]" of every ramp's value.
+template <typename Value>
+std::string ListOf(const RampPlan& plan, Value value) {
+    std::string list = "[";
+    for (const ChainedRampPlan& r : plan.ramps) list += (r.number > 1 ? ", " : "") + value(r);
+    return list + "]";
+}
+
+void WriteChainCall(const RampPlan& plan, std::ostream& out) {
+    const ResolvedChain& c = *plan.chain;
+    std::string call = std::string(kRampsFunctionName) +
+                       "(first_frame=" + ListOf(plan, [](const ChainedRampPlan& r) { return std::to_string(r.ramp.firstFrame); }) +
+                       ", last_frame=" + ListOf(plan, [](const ChainedRampPlan& r) { return std::to_string(r.ramp.lastFrame); }) +
+                       ", start_multiplier=" + Shortest(c.startMultiplier) +
+                       ", full_multiplier=" + ListOf(plan, [](const ChainedRampPlan& r) { return Shortest(r.ramp.fullMultiplier); }) +
+                       ", up_seconds=" + ListOf(plan, [](const ChainedRampPlan& r) { return Shortest(r.ramp.upSeconds); }) +
+                       ", down_seconds=" + ListOf(plan, [](const ChainedRampPlan& r) { return Shortest(r.ramp.downSeconds); }) +
+                       ", end_multiplier=" + ListOf(plan, [](const ChainedRampPlan& r) { return Shortest(r.ramp.endMultiplier); }) +
+                       ", ease=" + ListOf(plan, [](const ChainedRampPlan& r) { return "\"" + std::string(NameOfEase(r.ramp.ease)) + "\""; });
+    if (!c.scriptVariable.empty()) call += ", script_variable=\"" + c.scriptVariable + "\"";
+    call += std::string(", smooth_audio=") + (c.smoothAudio ? "true" : "false") +
+            ", blend_frames=" + (c.blendFrames ? "true" : "false") + ")";
+    WriteWrapped(out, call, "Call: ", "      ");
+
+    const ChainArguments& a = plan.chainArguments;
+    std::vector<std::string> defaulted;
+    if (!a.startMultiplier) defaulted.push_back("start_multiplier");
+    if (!a.fullMultipliers) defaulted.push_back("full_multiplier");
+    if (!a.upSeconds) defaulted.push_back("up_seconds");
+    if (!a.downSeconds) defaulted.push_back("down_seconds");
+    if (!a.endMultipliers) defaulted.push_back("end_multiplier");
+    if (!a.eases) defaulted.push_back("ease");
+    if (!a.smoothAudio) defaulted.push_back("smooth_audio");
+    if (!a.blendFrames) defaulted.push_back("blend_frames");
+    if (!defaulted.empty()) {
+        std::string list;
+        for (const std::string& name : defaulted) list += (list.empty() ? "" : ", ") + name;
+        WriteWrapped(out, list, "Defaults taken: ", "      ");
+    }
+    std::string lengths;
+    for (const ChainedRampPlan& r : plan.ramps) {
+        lengths += (r.number > 1 ? "; " : "") + std::string("ramp ") + std::to_string(r.number) + " up " +
+                   Frames(r.upFrames) + ", down " + Frames(r.downFrames);
+    }
+    WriteWrapped(out, lengths, "Ramp lengths at " + std::to_string(c.framesPerSecond) + " fps: ", "      ");
+}
+
 void WriteCall(const RampPlan& plan, std::ostream& out) {
+    if (plan.chain) {
+        WriteChainCall(plan, out);
+        return;
+    }
     const ResolvedRamp& r = plan.ramp;
     std::string call = "Velocitor(first_frame=" + std::to_string(r.firstFrame) +
                        ", last_frame=" + std::to_string(r.lastFrame) +
@@ -106,11 +159,11 @@ std::vector<std::string> SectionCells(const SectionSummary& s) {
             Fixed(s.lastMultiplier, 4),        Fixed(s.seconds, 3)};
 }
 
-void WriteSections(const RampPlan& plan, std::ostream& out) {
+void WriteSectionTable(const std::array<SectionSummary, kSectionCount>& sections, std::ostream& out) {
     // Columns widen for long numbers (clips of hours, far source frames),
     // always keeping two spaces before each value.
     std::vector<int> widths{8, 7, 7, 8, 7, 10, 9, 10};
-    for (const SectionSummary& s : plan.walk.sections) {
+    for (const SectionSummary& s : sections) {
         const std::vector<std::string> cells = SectionCells(s);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             widths[i] = std::max(widths[i], static_cast<int>(cells[i].size()) + 2);
@@ -124,7 +177,7 @@ void WriteSections(const RampPlan& plan, std::ostream& out) {
     const char* subheadings[] = {"first", "last", "count", "first", "last", "first", "last"};
     for (std::size_t i = 0; i < 7; ++i) out << Padded(subheadings[i], widths[i]);
     out << '\n';
-    for (const SectionSummary& s : plan.walk.sections) {
+    for (const SectionSummary& s : sections) {
         out << Padded(std::string(SectionName(s.section)), -12);
         const std::vector<std::string> cells = SectionCells(s);
         for (std::size_t i = 0; i < cells.size(); ++i) out << Padded(cells[i], widths[i]);
@@ -132,13 +185,32 @@ void WriteSections(const RampPlan& plan, std::ostream& out) {
     }
 }
 
+// A block of sections per ramp of a chain: its "before" is the stretch
+// between the ramp before and this one.
+void WriteSections(const RampPlan& plan, std::ostream& out) {
+    if (!plan.chain) {
+        WriteSectionTable(plan.walk.sections, out);
+        return;
+    }
+    for (const ChainedRampPlan& r : plan.ramps) {
+        out << '\n';
+        WriteWrapped(out,
+                     "source frames " + std::to_string(r.ramp.firstFrame) + " to " + std::to_string(r.ramp.lastFrame) +
+                         ", speed " + Shortest(r.startMultiplier) + " to " + Shortest(r.ramp.fullMultiplier) + " to " +
+                         Shortest(r.ramp.endMultiplier) + ", " + std::string(NameOfEase(r.ramp.ease)) +
+                         "; output frames " + std::to_string(r.firstOutput) + " to " + std::to_string(r.lastOutput),
+                     "Ramp " + std::to_string(r.number) + ": ", "      ");
+        WriteSectionTable(r.sections, out);
+    }
+}
+
 void WriteRetimedLength(const RampPlan& plan, std::ostream& out) {
-    const std::int32_t frames = plan.ramp.core.outputFrameCount;
+    const std::int32_t frames = OutputFrameCount(plan);
     out << "\nRetimed clip: " << Frames(frames) << ", " << Fixed(plan.clip.SecondsOfFrames(frames), 3) << " s";
     if (plan.clip.HasAudio()) {
         const double audioSeconds =
-            static_cast<double>(plan.ramp.audioSampleCount) / static_cast<double>(plan.clip.audioRate);
-        out << "; " << plan.ramp.audioSampleCount << " audio samples, " << Fixed(audioSeconds, 3) << " s";
+            static_cast<double>(AudioSampleCount(plan)) / static_cast<double>(plan.clip.audioRate);
+        out << "; " << AudioSampleCount(plan) << " audio samples, " << Fixed(audioSeconds, 3) << " s";
     }
     out << '\n';
 }
@@ -154,9 +226,27 @@ std::string OffsetCell(const OffsetExtremes& e, bool lead) {
     return lead ? Fixed(e.leadMs, 1) : Fixed(-e.lagMs, 1);
 }
 
+// A chain's sound has the one mode: it follows the picture.
+void WriteChainLipSync(const LipSync& sync, std::ostream& out) {
+    out << "\nLip sync at the start of each output frame: sound minus picture in ms\n"
+        << "(positive: the sound is ahead; half a frame is " << Fixed(sync.halfFrameMs, 1) << " ms),\n"
+        << "the sound following the picture\n"
+        << Padded("section", -12) << Padded("most ahead", 15) << Padded("most behind", 15) << '\n';
+    auto row = [&](const std::string& name, const OffsetExtremes& synced) {
+        out << Padded(name, -12) << Padded(OffsetCell(synced, true), 15) << Padded(OffsetCell(synced, false), 15)
+            << '\n';
+    };
+    for (std::size_t i = 0; i < kSectionCount; ++i) row(std::string(kSectionNames[i]), sync.synced.sections[i]);
+    row("whole clip", sync.synced.whole);
+}
+
 void WriteLipSync(const RampPlan& plan, std::ostream& out) {
     if (!plan.lipSync) return;
     const LipSync& sync = *plan.lipSync;
+    if (plan.chain) {
+        WriteChainLipSync(sync, out);
+        return;
+    }
     out << "\nLip sync at the start of each output frame: sound minus picture in ms\n"
         << "(positive: the sound is ahead; half a frame is " << Fixed(sync.halfFrameMs, 1) << " ms)\n"
         << Padded("", -16) << Padded(plan.syncAudio ? "sync_audio=false" : "sync_audio=false (this call)", -30)

@@ -96,7 +96,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     tools::ScriptOptionChoices choices;
     choices.leftOut = {"script_variable", "smooth_audio"};
     choices.helpTexts = {{"sync_audio", "true is --audio sync, false is --audio pick"}};
-    tools::AddScriptArgumentOptions(app, command.arguments, choices);
+    tools::RampValues ramps;
+    tools::AddScriptArgumentOptions(app, command.arguments, choices, &ramps);
     CLI::Option* syncAudio = app.get_option("--sync_audio");
     CLI::Option* audio =
         app.add_option_function<std::string>(
@@ -145,6 +146,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
             throw CLI::ParseError("--audio and --sync_audio both choose the sound: give --audio alone "
                                   "(--sync_audio true is --audio sync, false is --audio pick)",
                                   CLI::ExitCodes::ExcludesError);
+        if (ramps.Several()) {
+            if (const auto only = tools::VelocitorOnlyArgumentGiven(command.arguments))
+                throw CLI::ValidationError("--" + std::string(*only),
+                                           "several ramps make a VelocitorRamps call, which does not take it (its "
+                                           "sound always follows the picture); choose the sound with --audio");
+            if (command.audio == AudioMode::Pick)
+                throw CLI::ValidationError("--audio", "pick plays the audio's own timeline, which several ramps do "
+                                                      "not have: choose sync, smooth or keep-pitch");
+        }
     } catch (const CLI::CallForVersion& version) {
         out << version.what();
         return {std::nullopt, 0};
@@ -162,6 +172,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     // older default for the scripts that rely on it.
     if (command.arguments.syncAudio) command.audio = *command.arguments.syncAudio ? AudioMode::Sync : AudioMode::Pick;
     ApplyAudioMode(command.audio, command.arguments);
+    if (ramps.Several()) command.chain = tools::ChainCallOf(command.arguments, ramps);
     return {command, 0};
 }
 

@@ -9,6 +9,7 @@
 
 #include "audio_mode.h"
 #include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/chain_arguments.h"
 
 namespace velocitor::retime_tool {
 
@@ -25,6 +26,9 @@ struct RetimeCommand {
     std::string input;
     std::string output;  // empty with --plan
     ScriptArguments arguments;  // with the timeline `audio` resolves the ramp on
+    // Several values for a per-ramp argument: a VelocitorRamps call, with
+    // the sound `audio` makes on its picture's timeline.
+    std::optional<ChainArguments> chain;
     AudioMode audio = kDefaultAudioMode;
     EncodingChoices encoding;
     std::optional<int> audioStream;  // keep only this audio stream (0: the first)

@@ -30,20 +30,29 @@ ResolvedRamp ResolveForClip(const plan::ClipDescription& clip, const ScriptArgum
     }
 }
 
+Retiming ResolveCallForClip(const plan::ClipDescription& clip, const ScriptArguments& arguments,
+                            const std::optional<ChainArguments>& chain) {
+    if (!chain) return Retiming(ResolveForClip(clip, arguments));
+    try {
+        return Retiming(ResolveChainArguments(plan::ToClipProperties(clip), *chain));
+    } catch (const std::invalid_argument& refused) {
+        Refuse(RefusalMessage(refused.what()));
+    }
+}
+
 std::int64_t AudioSamplesFromFrames(std::int64_t frames, int audioRate, AVRational frameRate) {
     return av_rescale_rnd(frames, static_cast<std::int64_t>(audioRate) * frameRate.den, frameRate.num, AV_ROUND_DOWN);
 }
 
-std::int32_t ShownSourceFrame(const VelocitorCore& core, std::int32_t n) {
-    const int frame = std::get<0>(core.GetAdjustedFrameProperties(n));
-    return std::clamp(frame, 0, core.inputFrameCount - 1);
+std::int32_t ShownSourceFrame(const Retiming& retiming, std::int32_t n) {
+    return std::clamp(retiming.PlaceOf(n).sourceFrame, 0, retiming.SourceFrameCount() - 1);
 }
 
-std::size_t FramesToKeep(const VelocitorCore& core) {
+std::size_t FramesToKeep(const Retiming& retiming) {
     std::int32_t furthest = std::numeric_limits<std::int32_t>::min();
     std::size_t keep = 1;
-    for (std::int32_t n = 0; n < core.outputFrameCount; ++n) {
-        const std::int32_t frame = ShownSourceFrame(core, n);
+    for (std::int32_t n = 0; n < retiming.OutputFrameCount(); ++n) {
+        const std::int32_t frame = ShownSourceFrame(retiming, n);
         if (frame < furthest) {
             const std::size_t back = static_cast<std::size_t>(furthest - frame) + 1;
             if (back > kMostKeptFrames)
@@ -58,11 +67,11 @@ std::size_t FramesToKeep(const VelocitorCore& core) {
     return keep;
 }
 
-std::size_t BlendFramesToKeep(const ResolvedRamp& ramp) {
+std::size_t BlendFramesToKeep(const Retiming& retiming) {
     std::int32_t furthest = std::numeric_limits<std::int32_t>::min();
     std::size_t keep = 1;
-    for (std::int32_t n = 0; n < ramp.core.outputFrameCount; ++n) {
-        const BlendWeights weights = BlendWeightsOf(ramp.pictureCurve, n, ramp.sourceFrameCount);
+    for (std::int32_t n = 0; n < retiming.OutputFrameCount(); ++n) {
+        const BlendWeights weights = BlendWeightsOf(retiming.Curve(), n, retiming.SourceFrameCount());
         furthest = std::max(furthest, weights.frames[weights.count - 1].frame);
         const std::int32_t first = weights.frames[0].frame;
         const std::size_t span = static_cast<std::size_t>(furthest - first) + 1;

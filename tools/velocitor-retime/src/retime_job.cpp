@@ -54,10 +54,10 @@ void CheckOutputPath(const RetimeCommand& command) {
     if (!command.overwrite) Refuse(command.output + " exists: give --overwrite to replace it");
 }
 
-std::string Summary(const RetimeCommand& command, const VideoTiming& timing, const ResolvedRamp& ramp,
+std::string Summary(const RetimeCommand& command, const VideoTiming& timing, const Retiming& retiming,
                     const VideoEncoder& video, const std::vector<std::unique_ptr<AudioTrack>>& audio, double seconds) {
     const double frameSeconds = av_q2d(av_inv_q(timing.frameRate));
-    const std::int32_t frames = ramp.core.outputFrameCount;
+    const std::int32_t frames = retiming.OutputFrameCount();
     std::string text = "velocitor-retime: wrote " + command.output + ": " + plan::Frames(frames) + " (" +
                        plan::Fixed(frames * frameSeconds, 3) + " s) from " + plan::Frames(timing.frameCount) + " (" +
                        plan::Fixed(timing.frameCount * frameSeconds, 3) + " s), " + video.Codec().name;
@@ -73,8 +73,8 @@ std::string Summary(const RetimeCommand& command, const VideoTiming& timing, con
 
 // Output frame n with blend_frames: the blend of its weighted source frames,
 // or the one source frame that has all the weight.
-void WriteBlendedFrame(const ResolvedRamp& ramp, std::int32_t n, VideoSource& video, VideoEncoder& encoder) {
-    const BlendWeights weights = BlendWeightsOf(ramp.pictureCurve, n, ramp.sourceFrameCount);
+void WriteBlendedFrame(const Retiming& retiming, std::int32_t n, VideoSource& video, VideoEncoder& encoder) {
+    const BlendWeights weights = BlendWeightsOf(retiming.Curve(), n, retiming.SourceFrameCount());
     if (weights.PassThrough()) {
         const std::int32_t source = weights.frames[0].frame;
         encoder.Write(video.Frame(source), source, n);
@@ -107,11 +107,12 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
     // The frames follow the ramp of the clip with the first kept audio
     // stream; each audio stream follows the ramp resolved for its own rate.
     const int firstRate = audioStreams.empty() ? 0 : SampleRateOf(input, audioStreams.front());
-    const ResolvedRamp videoRamp = ResolveForClip(DescribeClip(timing, firstRate), command.arguments);
-    std::vector<ResolvedRamp> audioRamps;
+    const Retiming videoRamp = ResolveCallForClip(DescribeClip(timing, firstRate), command.arguments, command.chain);
+    std::vector<Retiming> audioRamps;
     for (int stream : audioStreams)
-        audioRamps.push_back(ResolveForClip(DescribeClip(timing, SampleRateOf(input, stream)), command.arguments));
-    const std::size_t keep = videoRamp.blendFrames ? BlendFramesToKeep(videoRamp) : FramesToKeep(videoRamp.core);
+        audioRamps.push_back(
+            ResolveCallForClip(DescribeClip(timing, SampleRateOf(input, stream)), command.arguments, command.chain));
+    const std::size_t keep = videoRamp.BlendFrames() ? BlendFramesToKeep(videoRamp) : FramesToKeep(videoRamp);
 
     std::vector<int> streams{input.VideoStreamIndex()};
     streams.insert(streams.end(), audioStreams.begin(), audioStreams.end());
@@ -125,12 +126,12 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
     for (int stream : audioStreams)
         audioSources.push_back(std::make_unique<AudioSource>(input, packets, stream, silence));
 
-    if (videoRamp.blendFrames) {
+    if (videoRamp.BlendFrames()) {
         if (const auto why = WhyNotBlendable(video.Decoder().pix_fmt)) Refuse(*why);
     }
     OutputFile output(command.output);
     VideoEncoder videoEncoder(output, video.Decoder(), video.Stream(), timing.frameRate, command.encoding);
-    const std::int32_t outputFrames = videoRamp.core.outputFrameCount;
+    const std::int32_t outputFrames = videoRamp.OutputFrameCount();
     std::vector<std::unique_ptr<TrackSamples>> trackSamples;
     std::vector<KeptPitchSamples*> stretches;
     std::vector<std::unique_ptr<AudioTrack>> audioTracks;
@@ -138,7 +139,8 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
         AudioSource& source = *audioSources[i];
         const std::int64_t length = AudioSamplesFromFrames(outputFrames, source.SampleRate(), timing.frameRate);
         if (keepPitch) {
-            auto stretch = std::make_unique<KeptPitchSamples>(source, audioRamps[i].syncedAudio, outputFrames, length);
+            auto stretch =
+                std::make_unique<KeptPitchSamples>(source, audioRamps[i].SyncedAudio(), outputFrames, length);
             stretches.push_back(stretch.get());
             trackSamples.push_back(std::move(stretch));
         } else {
@@ -154,10 +156,10 @@ void RunRetime(const RetimeCommand& command, std::ostream& messages, Progress::M
     Progress progress(messages, mode, outputFrames, av_q2d(av_inv_q(timing.frameRate)));
     try {
         for (std::int32_t n = 0; n < outputFrames; ++n) {
-            if (videoRamp.blendFrames) {
+            if (videoRamp.BlendFrames()) {
                 WriteBlendedFrame(videoRamp, n, video, videoEncoder);
             } else {
-                const std::int32_t source = ShownSourceFrame(videoRamp.core, n);
+                const std::int32_t source = ShownSourceFrame(videoRamp, n);
                 videoEncoder.Write(video.Frame(source), source, n);
             }
             // Sound up to the end of this frame, so that the container
@@ -184,7 +186,8 @@ void RunPlan(const RetimeCommand& command, std::ostream& out) {
     const int rate = audioStreams.empty() ? 0 : SampleRateOf(input, audioStreams.front());
     plan::RampPlan rampPlan;
     try {
-        rampPlan = plan::MakeRampPlan(DescribeClip(timing, rate), command.arguments);
+        rampPlan = command.chain ? plan::MakeChainPlan(DescribeClip(timing, rate), *command.chain)
+                                 : plan::MakeRampPlan(DescribeClip(timing, rate), command.arguments);
     } catch (const std::invalid_argument& refused) {
         Refuse(RefusalMessage(refused.what()));
     }

@@ -22,12 +22,12 @@ std::optional<SampleFormat> LayerSampleFormat(AVSampleFormat format) {
 void RetimedSamples::Produce(std::uint8_t* out, std::int64_t count) {
     const int bytesPerSample = source_.BytesPerSample();
     const std::int64_t until = produced_ + count;
-    const std::int64_t audible = std::clamp(ramp_.audioSampleCount, produced_, until);
+    const std::int64_t audible = std::clamp(retiming_.AudioSampleCount(), produced_, until);
     // The file's sound is decoded as it is read, so its length is not known
     // yet; the source answers silence past its end.
     const RetimedAudioSource source{bytesPerSample, LayerSampleFormat(source_.Format()), source_.Layout().nb_channels,
                                     std::numeric_limits<std::int64_t>::max()};
-    RetimeAudio(ramp_, source, out, produced_, audible - produced_,
+    RetimeAudio(retiming_, source, out, produced_, audible - produced_,
                 [this](void* buffer, std::int64_t start, std::int64_t n) { source_.Read(buffer, start, n); });
     std::memset(out + (audible - produced_) * bytesPerSample, 0,
                 static_cast<std::size_t>(until - audible) * bytesPerSample);

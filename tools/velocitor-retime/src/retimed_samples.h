@@ -11,22 +11,22 @@
 
 #include "audio_source.h"
 #include "track_samples.h"
-#include "velocitor/frontend/arguments.h"
+#include "velocitor/frontend/retiming.h"
 #include "velocitor/frontend/smooth_audio.h"
 
 namespace velocitor::retime_tool {
 
 class RetimedSamples final : public TrackSamples {
 public:
-    // `ramp` is the call resolved for the source's rate.
-    RetimedSamples(AudioSource& source, const ResolvedRamp& ramp) : source_(source), ramp_(ramp) {}
+    // `retiming` is the call resolved for the source's rate.
+    RetimedSamples(AudioSource& source, const Retiming& retiming) : source_(source), retiming_(retiming) {}
 
     AVSampleFormat Format() const override { return source_.Format(); }
     void Produce(std::uint8_t* out, std::int64_t count) override;
 
 private:
     AudioSource& source_;
-    const ResolvedRamp& ramp_;
+    const Retiming& retiming_;
     std::int64_t produced_ = 0;
 };
 
