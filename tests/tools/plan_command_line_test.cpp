@@ -88,6 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "to 179"},
         BadCommandLine{"PngAndCsvBothOnStandardOutput", With(kClip, {"--csv", "-", "--png", "-"}), kUsageError,
                        "velocitor-plan: --csv - and --png - both write to standard output; give --csv a file"},
+        // Several ramps: one word of comma-separated values per option.
+        BadCommandLine{"RampListGivenTwice", With(kClip, {"--first_frame", "48,100", "--first_frame", "150"}),
+                       kUsageError, "velocitor-plan: --first_frame: At Most 1 required but received 2"},
+        BadCommandLine{"RampListWithAnEmptyValue", With(kClip, {"--full_multiplier", "2,,3"}), kUsageError,
+                       "velocitor-plan: --full_multiplier: a value is missing in \"2,,3\" (one value, or one per "
+                       "ramp between commas)"},
+        BadCommandLine{"RampListValuesAsSeparateWords", With(kClip, {"--first_frame", "48", "150"}), kUsageError,
+                       "velocitor-plan: unexpected argument 150"},
+        BadCommandLine{"RampListValueNotANumber", With(kClip, {"--first_frame", "48,later"}), kUsageError,
+                       "velocitor-plan: Could not convert: --first_frame = later"},
+        BadCommandLine{"RampListValueBeyondAScriptFloat", With(kClip, {"--up_seconds", "1,1e39"}), kUsageError,
+                       "velocitor-plan: --up_seconds: a script float holds at most 3.4e38 in magnitude, not 1e39"},
+        BadCommandLine{"SyncAudioWithSeveralRamps",
+                       With(kClip, {"--first_frame", "10,120", "--last_frame", "60,200", "--sync_audio", "true"}),
+                       kUsageError,
+                       "velocitor-plan: --sync_audio: several ramps make a VelocitorRamps call, which does not take "
+                       "it (its sound always follows the picture); leave it out"},
         // Calls the plugin refuses: the script error's words.
         BadCommandLine{"OverlappingRamps",
                        With(kClip, {"--first_frame", "48", "--last_frame", "100", "--full_multiplier", "2",
@@ -108,6 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "Velocitor: full_multiplier must be a finite number greater than 0 (got 0)"},
         BadCommandLine{"NotANumberMultiplier", With(kClip, {"--start_multiplier", "nan"}), kRefused,
                        "Velocitor: start_multiplier must be a finite number greater than 0 (got nan)"},
+        BadCommandLine{"RampListsOfDifferentLengths",
+                       With(kClip, {"--first_frame", "10,120", "--last_frame", "60,150,200"}), kRefused,
+                       "Velocitor: last_frame has 3 values for 2 ramps"},
+        BadCommandLine{"SecondRampStartsInsideTheFirst",
+                       With(kClip, {"--first_frame", "10,60", "--last_frame", "59,200", "--end_multiplier", "2,1",
+                                    "--up_seconds", "0.5", "--down_seconds", "0.5"}),
+                       kRefused,
+                       "Velocitor: ramp 2: first_frame 60 lies before frame 61, the first frame after ramp 1 (its "
+                       "last_frame 59 + round(end_multiplier 2) = 59 + 2): ramp 2 can start at frame 61 or later"},
         BadCommandLine{"InfiniteSeconds", With(kClip, {"--down_seconds", "inf"}), kRefused,
                        "Velocitor: down_seconds must be a finite number of seconds, 0 or more (got inf)"}),
     [](const ::testing::TestParamInfo<BadCommandLine>& info) { return std::string(info.param.name); });

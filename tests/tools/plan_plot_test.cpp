@@ -108,6 +108,15 @@ const std::vector<std::string> kTenMinutesAt2997 = {
 const std::vector<std::string> kThreeHoursAt5994 = {
     "--frames",     "647352", "--fps",          "59.94", "--audio-rate", "48000", "--first_frame", "200000",
     "--last_frame", "500000", "--full_multiplier", "4",  "--up_seconds", "1",     "--down_seconds", "1"};
+// VelocitorRamps: the README's two ramps, and five close together.
+const std::vector<std::string> kTwoRamps = {
+    "--frames",     "600",     "--fps",          "24",     "--audio-rate", "48000", "--first_frame", "48,300",
+    "--last_frame", "191,500", "--full_multiplier", "4,0.5", "--up_seconds", "1",   "--down_seconds", "1"};
+const std::vector<std::string> kFiveRamps = {
+    "--frames", "1800", "--fps", "30000/1001", "--audio-rate", "44100", "--first_frame", "100,400,700,1000,1300",
+    "--last_frame", "300,600,900,1200,1500", "--full_multiplier", "3,0.5,4,0.25,2", "--end_multiplier",
+    "1,1,1.5,1,0.75", "--up_seconds", "1,0.5,1,1,0.1", "--down_seconds", "0.5", "--ease",
+    "linear,smooth,smooth,linear,smooth"};
 const std::vector<std::string> kQuarterSpeedAt24 = {
     "--frames",     "1440", "--fps",          "24",   "--audio-rate", "48000", "--first_frame", "576",
     "--last_frame", "600",  "--full_multiplier", "0.25", "--up_seconds", "0.5", "--down_seconds", "0.5"};
@@ -154,6 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
         PlotCase{"QuarterSpeedRamps",
                  With(kQuarterSpeedAt24, {"--range", "ramps"}),
                  {"repeats the source frame before it", "source steps back", "one output frame"}},
+        PlotCase{"TwoRamps",
+                 kTwoRamps,
+                 {"VelocitorRamps, 2 ramps: 600 source frames at 24 fps (25.000 s) retimed to 687 frames (28.625 s)",
+                  "ramp up 1", "full speed 1", "ramp down 1", "between 1 and 2", "108 frames, 4.50 s", "ramp up 2",
+                  "full speed 2", "330 frames, 13.75 s", "ramp down 2", "after 2", "1: first_frame 48",
+                  "1: last_frame 191", "2: first_frame 300", "2: last_frame 500", "last source frame 599"}},
+        PlotCase{"FiveRampsAtNtscRate",
+                 kFiveRamps,
+                 {"ramp up 1", "between 2 and 3", "ramp down 5", "5: last_frame 1500", "3: first_frame 700"}},
+        PlotCase{"FiveRampsRange",
+                 With(kFiveRamps, {"--range", "ramps"}),
+                 {"ramp up 1", "ramp down 5", "4: first_frame 1000"}},
         PlotCase{"SingleFrameRange",
                  With(kQuarterSpeedAt24, {"--range", "632:632"}),
                  {"ramp down", "Showing output frames 632 to 632."}}),

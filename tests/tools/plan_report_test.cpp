@@ -127,6 +127,51 @@ TEST(PlanTable, ColumnsWidenSoThatLongNumbersStayApart) {
     EXPECT_EQ(rows, 5) << result.out;
 }
 
+// Several ramps: the call as VelocitorRamps, and the table as one block of
+// sections per ramp, each block's output frames following the one before.
+TEST(PlanTable, SeveralRampsShowABlockOfSectionsPerRamp) {
+    const ProcessResult result =
+        RunPlan({"--frames", "600", "--fps", "24", "--audio-rate", "48000", "--first_frame", "48,300", "--last_frame",
+                 "191,500", "--full_multiplier", "4,0.5", "--up_seconds", "1", "--down_seconds", "1"});
+    ASSERT_TRUE(result.exited && result.exitCode == 0) << Describe(result);
+    EXPECT_EQ(result.err, "");
+    const std::string table = result.out.substr(0, result.out.find("\nNotes:\n"));
+    EXPECT_EQ(table,
+              "Clip: 600 frames at 24 fps, 25.000 s; audio 48000 Hz, 2000 samples per frame\n"
+              "Call: VelocitorRamps(first_frame=[48, 300], last_frame=[191, 500],\n"
+              "      start_multiplier=1, full_multiplier=[4, 0.5], up_seconds=[1, 1],\n"
+              "      down_seconds=[1, 1], end_multiplier=[1, 1], ease=[\"linear\", \"linear\"],\n"
+              "      smooth_audio=false, blend_frames=false)\n"
+              "Defaults taken: start_multiplier, end_multiplier, ease, smooth_audio,\n"
+              "      blend_frames\n"
+              "Ramp lengths at 24 fps: ramp 1 up 24 frames, down 24 frames; ramp 2 up 24\n"
+              "      frames, down 24 frames\n"
+              "\n"
+              "Ramp 1: source frames 48 to 191, speed 1 to 4 to 1, linear; output frames 0 to\n"
+              "      101\n"
+              "\n"
+              "section              output frames  source frames         multiplier   seconds\n"
+              "               first   last  count   first   last     first     last\n"
+              "before             0     47     48       0     47    1.0000   1.0000     2.000\n"
+              "ramp up           48     71     24      48    106    1.0000   4.0000     1.000\n"
+              "full speed        72     77      6     110    130    4.0000   4.0000     0.250\n"
+              "ramp down         78    101     24     134    191    4.0000   1.0000     1.000\n"
+              "after              -      -      0       -      -         -        -     0.000   (empty)\n"
+              "\n"
+              "Ramp 2: source frames 300 to 500, speed 1 to 0.5 to 1, linear; output frames\n"
+              "      102 to 686\n"
+              "\n"
+              "section              output frames  source frames         multiplier   seconds\n"
+              "               first   last  count   first   last     first     last\n"
+              "before           102    209    108     192    299    1.0000   1.0000     4.500\n"
+              "ramp up          210    233     24     300    317    1.0000   0.5000     1.000\n"
+              "full speed       234    563    330     318    483    0.5000   0.5000    13.750\n"
+              "ramp down        564    587     24     483    500    0.5000   1.0000     1.000\n"
+              "after            588    686     99     501    599    1.0000   1.0000     4.125\n"
+              "\n"
+              "Retimed clip: 687 frames, 28.625 s; 1374000 audio samples, 28.625 s\n");
+}
+
 // One surprising ramp and the note it must carry (kind and exact text).
 struct NoteCase {
     const char* name;
@@ -206,6 +251,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "the clip's own rate) the plan adds the retimed audio length, the source sample heard at the start "
                  "of every output frame, how far the sound runs ahead of or behind the picture, and any sound that "
                  "would play past the end of the source's audio."},
+        // Several ramps: each section named with the ramp whose block holds it.
+        NoteCase{"AdjacentRampWithoutRampUp",
+                 {"--frames", "600", "--fps", "24", "--audio-rate", "48000", "--first_frame", "48,192",
+                  "--last_frame", "191,400", "--full_multiplier", "4,0.5", "--up_seconds", "1,0", "--down_seconds",
+                  "1"},
+                 "adjacent_ramp_without_ramp_up",
+                 "Ramp 2 starts on frame 192, the first frame after ramp 1, with no ramp up: its full speed starts "
+                 "at source frame 193, and source frame 192 is never shown."},
+        NoteCase{"FrameShownTwiceWhereTwoRampsMeet",
+                 {"--frames", "600", "--fps", "24", "--audio-rate", "48000", "--first_frame", "48,300",
+                  "--last_frame", "191,500", "--full_multiplier", "4,0.5", "--end_multiplier", "0.4,1",
+                  "--up_seconds", "1", "--down_seconds", "1"},
+                 "frame_shown_twice",
+                 "Source frame 191 is shown twice, at output frames 103 (\"ramp down\" of ramp 1) and 104 "
+                 "(\"before\" of ramp 2)."},
+        NoteCase{"SlowMotionBetweenTwoRamps",
+                 {"--frames", "600", "--fps", "24", "--audio-rate", "48000", "--first_frame", "48,300",
+                  "--last_frame", "191,500", "--full_multiplier", "4,0.5", "--end_multiplier", "0.4,1",
+                  "--up_seconds", "1", "--down_seconds", "1"},
+                 "slow_motion_repeats",
+                 "In \"before\" of ramp 2, 163 output frames repeat the source frame of the output frame before "
+                 "(slow motion)."},
         NoteCase{"LipSyncAfterALongRampAtNtscRate",
                  {"--frames", "17982", "--fps", "29.97", "--audio-rate", "48000", "--first_frame", "3596",
                   "--last_frame", "14386", "--up_seconds", "1", "--down_seconds", "1"},

@@ -169,6 +169,11 @@ std::vector<minihost::NamedArg> ScriptArgumentsOf(const RetimeCall& call) {
 }
 
 PluginOutput RunPluginOnClip(const minihost::SourceClipOptions& clipOptions, const RetimeCall& call) {
+    return RunPluginOnClip(clipOptions, "Velocitor", ScriptArgumentsOf(call));
+}
+
+PluginOutput RunPluginOnClip(const minihost::SourceClipOptions& clipOptions, const std::string& function,
+                             const std::vector<minihost::NamedArg>& arguments) {
     minihost::Environment env;
     env.LoadPlugin(kPlugin);
     PluginOutput output;
@@ -178,7 +183,7 @@ PluginOutput RunPluginOnClip(const minihost::SourceClipOptions& clipOptions, con
         const PClip source = minihost::Cache(minihost::MakeSourceClip(clipOptions));
         PClip retimed;
         try {
-            retimed = minihost::Cache(env.Call("Velocitor", {AVSValue(source)}, ScriptArgumentsOf(call)).AsClip());
+            retimed = minihost::Cache(env.Call(function, {AVSValue(source)}, arguments).AsClip());
         } catch (const AvisynthError& error) {
             output.refusal = error.msg;  // copied: the text lives in the environment
             return output;

@@ -83,6 +83,9 @@ struct PluginOutput {
     std::int64_t audioSamplesOfVideo = 0;  // AudioSamplesFromFrames(num_frames) of the retimed clip
 };
 PluginOutput RunPluginOnClip(const minihost::SourceClipOptions& clipOptions, const RetimeCall& call);
+// The same for a call of `function` with these named arguments, as given.
+PluginOutput RunPluginOnClip(const minihost::SourceClipOptions& clipOptions, const std::string& function,
+                             const std::vector<minihost::NamedArg>& arguments);
 
 // velocitor-retime with these arguments.
 ProcessResult RunRetime(const std::vector<std::string>& arguments);

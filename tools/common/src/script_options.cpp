@@ -59,35 +59,56 @@ const char* ValueName() {
     return "N";
 }
 
-// A per-ramp option: one value, or several comma-separated, each checked
-// and converted as the option of one value checks and converts it. One
-// value also sets `target`.
+// A per-ramp option: one value, or several comma-separated in one word,
+// each checked and converted as the option of one value checks and converts
+// it. One value also sets `target`. The option takes one word, so that
+// giving it twice is refused as for every other option rather than adding
+// ramps.
 template <typename T>
 void AddPerRampArgument(CLI::App& app, const std::string& name, T& target, const std::string& help,
                         RampValues& ramps) {
     using Value = typename T::value_type;
-    CLI::Option* option = app.add_option_function<std::vector<Value>>(
-        OptionNames(name),
-        [&target, &ramps, name](const std::vector<Value>& values) {
-            if (values.size() == 1) target = values.front();
-            std::vector<std::string> texts;
-            for (const Value& value : values) {
-                if constexpr (std::is_same_v<Value, std::string>) {
-                    texts.push_back(value);
-                } else {
-                    std::ostringstream text;
-                    text.precision(17);
-                    text << value;
-                    texts.push_back(text.str());
-                }
-            }
-            ramps.given[name] = texts;
-        },
-        help);
-    // One word on the command line, split at its commas.
-    option->delimiter(',')->expected(1, CLI::detail::expected_max_vector_size)->allow_extra_args(false);
-    option->type_name(ValueName<Value>());
-    if constexpr (std::is_floating_point_v<Value>) option->check(kScriptFloat);
+    const std::string optionName = "--" + name;
+    app.add_option_function<std::string>(
+           OptionNames(name),
+           [&target, &ramps, name, optionName](const std::string& word) {
+               std::vector<std::string> texts;
+               std::vector<Value> values;
+               std::size_t start = 0;
+               while (true) {
+                   const std::size_t comma = word.find(',', start);
+                   const std::string part = word.substr(start, comma == std::string::npos ? comma : comma - start);
+                   if (part.empty()) {
+                       throw CLI::ValidationError(optionName, "a value is missing in \"" + word +
+                                                                  "\" (one value, or one per ramp between commas)");
+                   }
+                   Value value{};
+                   if constexpr (std::is_same_v<Value, std::string>) {
+                       value = part;
+                       texts.push_back(part);
+                   } else {
+                       if (!CLI::detail::lexical_cast(part, value)) {
+                           throw CLI::ConversionError(optionName, std::vector<std::string>{part});
+                       }
+                       if constexpr (std::is_floating_point_v<Value>) {
+                           std::string checked = part;
+                           const std::string error = kScriptFloat(checked);
+                           if (!error.empty()) throw CLI::ValidationError(optionName, error);
+                       }
+                       std::ostringstream text;
+                       text.precision(17);
+                       text << value;
+                       texts.push_back(text.str());
+                   }
+                   values.push_back(value);
+                   if (comma == std::string::npos) break;
+                   start = comma + 1;
+               }
+               if (values.size() == 1) target = values.front();
+               ramps.given[name] = texts;
+           },
+           help)
+        ->type_name(ValueName<Value>());
 }
 
 // A script argument option under its script name and with dashes. An

@@ -31,6 +31,10 @@ struct FrameStep {
     std::string sectionName;  // as the lookup gives it, for the variable text
     Section section = Section::Before;
     int ramp = 0;  // a VelocitorRamps call's ramp number (VelocitorRamp); 0 for Velocitor's
+    // The ramp whose block of sections holds the frame, from 1: its own
+    // ramp but for the frames before a ramp up, which belong to the ramp
+    // after them. 0 for Velocitor's.
+    int block = 0;
 };
 
 FrameStep LookUpFrame(const VelocitorCore& core, std::int32_t output);

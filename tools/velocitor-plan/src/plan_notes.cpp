@@ -17,6 +17,14 @@ constexpr std::size_t kRepeatsListed = 5;
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A section as the table shows it: with the ramp whose block holds it when
+// there are several.
+std::string SectionLabel(const RampPlan& plan, Section section, int block) {
+    std::string label = Quoted(SectionName(section));
+    if (plan.chain) label += " of ramp " + std::to_string(block);
+    return label;
+}
+
 std::string FrameRange(std::int32_t first, std::int32_t last) {
     if (first == last) return "frame " + std::to_string(first);
     return "frames " + std::to_string(first) + " to " + std::to_string(last);
@@ -78,8 +86,8 @@ void NoteBoundaryRepeats(const RampPlan& plan, std::vector<Note>& notes) {
         const BoundaryRepeat& r = repeats[i];
         notes.push_back({"frame_shown_twice",
                          "Source frame " + std::to_string(r.source) + " is shown twice, at output frames " +
-                             std::to_string(r.output - 1) + " (" + Quoted(SectionName(r.from)) + ") and " +
-                             std::to_string(r.output) + " (" + Quoted(SectionName(r.to)) + ")."});
+                             std::to_string(r.output - 1) + " (" + SectionLabel(plan, r.from, r.fromBlock) + ") and " +
+                             std::to_string(r.output) + " (" + SectionLabel(plan, r.to, r.toBlock) + ")."});
     }
     if (repeats.size() > kRepeatsListed) {
         notes.push_back({"frame_shown_twice", std::to_string(repeats.size() - kRepeatsListed) +
@@ -88,13 +96,15 @@ void NoteBoundaryRepeats(const RampPlan& plan, std::vector<Note>& notes) {
 }
 
 void NoteSlowMotion(const RampPlan& plan, std::vector<Note>& notes) {
-    for (std::size_t i = 0; i < kSectionCount; ++i) {
-        const std::int32_t count = plan.walk.repeatsWithinSection[i];
-        if (count == 0) continue;
-        notes.push_back({"slow_motion_repeats",
-                         "In " + Quoted(kSectionNames[i]) + ", " + std::to_string(count) + " output frame" +
-                             (count == 1 ? " repeats" : "s repeat") +
-                             " the source frame of the output frame before (slow motion)."});
+    for (std::size_t block = 0; block < plan.walk.repeatsWithinSection.size(); ++block) {
+        for (std::size_t i = 0; i < kSectionCount; ++i) {
+            const std::int32_t count = plan.walk.repeatsWithinSection[block][i];
+            if (count == 0) continue;
+            notes.push_back({"slow_motion_repeats",
+                             "In " + SectionLabel(plan, static_cast<Section>(i), static_cast<int>(block) + 1) + ", " +
+                                 std::to_string(count) + " output frame" + (count == 1 ? " repeats" : "s repeat") +
+                                 " the source frame of the output frame before (slow motion)."});
+        }
     }
 }
 
@@ -151,8 +161,8 @@ void NoteOutsideSource(const RampPlan& plan, std::vector<Note>& notes) {
 }
 
 std::string WhereShown(const RampPlan& plan, std::int32_t frame) {
-    return "at output frame " + std::to_string(frame) + ", " +
-           Quoted(SectionName(LookUpFrame(plan, frame).section));
+    const FrameStep step = LookUpFrame(plan, frame);
+    return "at output frame " + std::to_string(frame) + ", " + SectionLabel(plan, step.section, step.block);
 }
 
 // "up to 67.5 ms behind the picture (at output frame 14000, "after") and up
@@ -283,7 +293,9 @@ void NoteAdjacentRamps(const RampPlan& plan, std::vector<Note>& notes) {
                          "Ramp " + std::to_string(i + 1) + " starts on frame " + std::to_string(from) +
                              ", the first frame after ramp " + std::to_string(i) +
                              ", with no ramp up: its full speed starts at source frame " + std::to_string(full) +
-                             (full - from > 1 ? ", and source " + FrameRange(from, full - 1) + " are never shown" : "") +
+                             (full > from ? ", and source " + FrameRange(from, full - 1) +
+                                                (full - from == 1 ? " is" : " are") + " never shown"
+                                          : "") +
                              "."});
     }
 }

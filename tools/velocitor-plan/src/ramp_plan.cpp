@@ -55,10 +55,13 @@ FrameWalk WalkOutputFrames(std::int32_t count, const std::function<FrameStep(std
         if (step.source < 0) NoteOutside(walk.beforeStart, step, step.source < walk.beforeStart.extremeSource);
         if (previous) {
             if (step.source == previous->source) {
-                if (step.section == previous->section) {
-                    ++walk.repeatsWithinSection[IndexOf(step.section)];
+                if (step.section == previous->section && step.block == previous->block) {
+                    const std::size_t block = static_cast<std::size_t>(std::max(step.block - 1, 0));
+                    if (walk.repeatsWithinSection.size() <= block) walk.repeatsWithinSection.resize(block + 1);
+                    ++walk.repeatsWithinSection[block][IndexOf(step.section)];
                 } else {
-                    walk.boundaryRepeats.push_back({step.source, step.output, previous->section, step.section});
+                    walk.boundaryRepeats.push_back(
+                        {step.source, step.output, previous->section, step.section, previous->block, step.block});
                 }
             } else if (step.source < previous->source) {
                 if (walk.backwardSteps.size() < kBackwardStepsKept) {
@@ -84,6 +87,7 @@ FrameStep LookUpFrame(const RampPlan& plan, std::int32_t output) {
     std::tie(step.source, step.multiplier, step.sectionName) = plan.chain->chain.GetAdjustedFrameProperties(output);
     step.section = SectionFromName(step.sectionName);
     step.ramp = plan.chain->chain.GetRampNumber(output);
+    step.block = step.section == Section::Before ? step.ramp + 1 : step.ramp;
     return step;
 }
 

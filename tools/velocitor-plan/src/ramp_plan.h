@@ -46,6 +46,8 @@ struct BoundaryRepeat {
     std::int32_t output = 0;  // the second of the two output frames
     Section from = Section::Before;
     Section to = Section::Before;
+    int fromBlock = 0;  // FrameStep::block of the two frames
+    int toBlock = 0;
 };
 
 // An output frame showing an earlier source frame than the one before it.
@@ -65,9 +67,10 @@ struct OutsideSource {
 // What the walk over every output frame found.
 struct FrameWalk {
     std::array<SectionSummary, kSectionCount> sections{};
-    // Per section: output frames repeating the source frame of the frame
-    // before them in the same section (slow motion).
-    std::array<std::int32_t, kSectionCount> repeatsWithinSection{};
+    // Per block of sections (one for Velocitor, one per ramp for
+    // VelocitorRamps), per section: output frames repeating the source
+    // frame of the frame before them in the same section (slow motion).
+    std::vector<std::array<std::int32_t, kSectionCount>> repeatsWithinSection;
     std::vector<BoundaryRepeat> boundaryRepeats;
     std::vector<BackwardStep> backwardSteps;  // the first few only
     std::int32_t backwardStepCount = 0;
