@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fetched_audio.h"
+#include "filter_calls.h"
 #include "node_arguments.h"
 #include "velocitor/frontend/arguments.h"
 #include "velocitor/frontend/chain_arguments.h"
@@ -129,7 +130,7 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
     // they are ready.
     std::unique_ptr<std::vector<int>> requested(static_cast<std::vector<int>*>(*frameData));
     *frameData = nullptr;
-    try {
+    return ServeRequest(frameCtx, vsapi, [&]() -> const VSFrame* {
         const Window window = WindowOf(*filter, n);
         if (activationReason == arInitial) {
             const std::vector<velocitor::SourceSpan> spans =
@@ -154,18 +155,7 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
                              filter->format.numChannels);
         for (const int frame : *requested) fetched.Add(frame, vsapi->getFrameFilter(frame, filter->source, frameCtx));
         return Retimed(*filter, window, fetched, core, vsapi);
-    } catch (const std::exception& error) {
-        vsapi->setFilterError(velocitor::RefusalMessage(error.what()).c_str(), frameCtx);
-    } catch (...) {
-        vsapi->setFilterError(velocitor::RefusalMessage("the request failed").c_str(), frameCtx);
-    }
-    return nullptr;
-}
-
-void VS_CC Free(void* instanceData, VSCore*, const VSAPI* vsapi) {
-    auto* filter = static_cast<AudioRamp*>(instanceData);
-    vsapi->freeNode(filter->source);
-    delete filter;
+    });
 }
 
 // The ramp is counted in the video node's frames; its frames are never
@@ -184,7 +174,7 @@ template <typename Resolve>
 void CreateFilter(const VSMap* in, VSMap* out, VSCore* core, const VSAPI* vsapi, const char* name, Resolve resolve) {
     int error = peSuccess;
     VSNode* source = vsapi->mapGetNode(in, velocitor::vapoursynth::kClipArgument, 0, &error);
-    try {
+    CreateNode(out, source, vsapi, [&] {
         const VSAudioInfo ai = *vsapi->getAudioInfo(source);
         const velocitor::Retiming retiming = resolve(velocitor::PropertiesOfNodes(ClipOf(in, ai, vsapi)));
         velocitor::RequireNodeAudioLength(retiming.AudioSampleCount());
@@ -193,18 +183,12 @@ void CreateFilter(const VSMap* in, VSMap* out, VSCore* core, const VSAPI* vsapi,
         VSAudioInfo retimed = ai;
         retimed.numSamples = retiming.AudioSampleCount();
         const VSFilterDependency dependency{source, rpGeneral};
-        VSNode* node =
-            vsapi->createAudioFilter2(name, &retimed, GetFrame, Free, fmParallel, &dependency, 1, filter.get(), core);
+        VSNode* node = vsapi->createAudioFilter2(name, &retimed, GetFrame, FreeFilter<AudioRamp>, fmParallel,
+                                                 &dependency, 1, filter.get(), core);
         if (!node) throw std::runtime_error("the core refused the retimed audio");
         filter.release();
-        vsapi->mapConsumeNode(out, velocitor::vapoursynth::kClipArgument, node, maAppend);
-        return;
-    } catch (const std::exception& refusal) {
-        vsapi->mapSetError(out, velocitor::RefusalMessage(refusal.what()).c_str());
-    } catch (...) {
-        vsapi->mapSetError(out, velocitor::RefusalMessage("the call failed").c_str());
-    }
-    vsapi->freeNode(source);
+        return node;
+    });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "filter_calls.h"
 #include "node_arguments.h"
 #include "velocitor/frontend/arguments.h"
 #include "velocitor/frontend/chain_arguments.h"
@@ -118,7 +119,7 @@ const VSFrame* BlendedFrame(const VideoRamp& filter, int n, int activationReason
 const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, void**, VSFrameContext* frameCtx,
                               VSCore* core, const VSAPI* vsapi) {
     const auto* filter = static_cast<const VideoRamp*>(instanceData);
-    try {
+    return ServeRequest(frameCtx, vsapi, [&]() -> const VSFrame* {
         const std::int32_t frames = filter->retiming.SourceFrameCount();
         if (filter->retiming.BlendFrames()) return BlendedFrame(*filter, n, activationReason, frameCtx, core, vsapi);
         const velocitor::FramePlace place = filter->retiming.PlaceOf(n);
@@ -139,18 +140,7 @@ const VSFrame* VS_CC GetFrame(int n, int activationReason, void* instanceData, v
         vsapi->freeFrame(source);
         SetProperties(frame, place, vsapi);
         return frame;
-    } catch (const std::exception& error) {
-        vsapi->setFilterError(velocitor::RefusalMessage(error.what()).c_str(), frameCtx);
-    } catch (...) {
-        vsapi->setFilterError(velocitor::RefusalMessage("the request failed").c_str(), frameCtx);
-    }
-    return nullptr;
-}
-
-void VS_CC Free(void* instanceData, VSCore*, const VSAPI* vsapi) {
-    auto* filter = static_cast<VideoRamp*>(instanceData);
-    vsapi->freeNode(filter->source);
-    delete filter;
+    });
 }
 
 // The retimed node of the call `resolve` turns into a retiming, or the
@@ -159,7 +149,7 @@ template <typename Resolve>
 void CreateFilter(const VSMap* in, VSMap* out, VSCore* core, const VSAPI* vsapi, const char* name, Resolve resolve) {
     int error = peSuccess;
     VSNode* source = vsapi->mapGetNode(in, velocitor::vapoursynth::kClipArgument, 0, &error);
-    try {
+    CreateNode(out, source, vsapi, [&] {
         const VSVideoInfo vi = *vsapi->getVideoInfo(source);
         const velocitor::Retiming retiming =
             resolve(velocitor::PropertiesOfNodes({vi.numFrames, vi.fpsNum, vi.fpsDen, 0}));
@@ -181,18 +171,12 @@ void CreateFilter(const VSMap* in, VSMap* out, VSCore* core, const VSAPI* vsapi,
         VSVideoInfo retimed = vi;
         retimed.numFrames = retiming.OutputFrameCount();
         const VSFilterDependency dependency{source, rpGeneral};
-        VSNode* node =
-            vsapi->createVideoFilter2(name, &retimed, GetFrame, Free, fmParallel, &dependency, 1, filter.get(), core);
+        VSNode* node = vsapi->createVideoFilter2(name, &retimed, GetFrame, FreeFilter<VideoRamp>, fmParallel,
+                                                 &dependency, 1, filter.get(), core);
         if (!node) throw std::runtime_error("the core refused the retimed clip");
         filter.release();
-        vsapi->mapConsumeNode(out, velocitor::vapoursynth::kClipArgument, node, maAppend);
-        return;
-    } catch (const std::exception& refusal) {
-        vsapi->mapSetError(out, velocitor::RefusalMessage(refusal.what()).c_str());
-    } catch (...) {
-        vsapi->mapSetError(out, velocitor::RefusalMessage("the call failed").c_str());
-    }
-    vsapi->freeNode(source);
+        return node;
+    });
 }
 
 }  // namespace
