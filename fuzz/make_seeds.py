@@ -287,6 +287,234 @@ def plugin_seed(case, function=VELOCITOR):
     return enc.data()
 
 
+# fuzz_vs_plugin: a function of the VapourSynth plugin (by name order), its
+# sources, the ramps a plausible call describes, the call, then requests.
+VS_FUNCTIONS = {  # name: (index, node arguments, other arguments, array arguments)
+    "Ramp": (0, ["clip"], ["first_frame", "last_frame", "start_multiplier", "full_multiplier", "up_seconds",
+                           "down_seconds", "end_multiplier", "ease", "blend_frames"], ()),
+    "RampAudio": (1, ["clip", "video"], ["first_frame", "last_frame", "start_multiplier", "full_multiplier",
+                                         "up_seconds", "down_seconds", "end_multiplier", "sync_audio", "ease",
+                                         "smooth_audio"], ()),
+    "Ramps": (2, ["clip"], ["first_frame", "last_frame", "start_multiplier", "full_multiplier", "up_seconds",
+                            "down_seconds", "end_multiplier", "ease", "blend_frames"], ARRAY_PARAMETERS),
+    "RampsAudio": (3, ["clip", "video"], ["first_frame", "last_frame", "start_multiplier", "full_multiplier",
+                                          "up_seconds", "down_seconds", "end_multiplier", "ease", "smooth_audio"],
+                   ARRAY_PARAMETERS),
+}
+VS_FORMATS = {"Gray8": 0, "Gray16": 1, "GrayH": 2, "GrayS": 3, "Gray32": 4, "YUV420P10": 5, "YUV444PS": 6,
+              "RGB24": 7, "RGBS": 8, "varies": 9}
+VS_SAMPLE_TYPES = {16: 0, 24: 1, 32: 2, "float": 3}
+VS_INT, VS_FLOAT, VS_DATA, VS_NODE = "int", "float", "data", "node"
+
+
+class Any:
+    """Values of the argument's own type, encoded raw, as many as given."""
+
+    def __init__(self, *values):
+        self.values = values
+
+
+class Other:
+    """Values of another map type than the argument's."""
+
+    def __init__(self, kind, *values):
+        self.kind, self.values = kind, values
+
+
+def vs_meaning(parameter):
+    if parameter.endswith("_frame"):
+        return "frame"
+    if parameter.endswith("_seconds"):
+        return "seconds"
+    if parameter.endswith("_multiplier"):
+        return "speed"
+    return "name" if parameter == "ease" else "flag"
+
+
+def vs_any(enc, kind, v):
+    if kind == VS_INT:
+        enc.boolean(True)
+        enc.int32(v)
+    elif kind == VS_FLOAT:
+        enc.double(v)
+    elif kind == VS_DATA:
+        enc.string(v)
+    # a node takes no bytes
+
+
+def vs_own_kind(parameter):
+    meaning = vs_meaning(parameter)
+    return {"frame": VS_INT, "flag": VS_INT, "name": VS_DATA}.get(meaning, VS_FLOAT)
+
+
+def vs_plausible(enc, parameter, v):
+    meaning = vs_meaning(parameter)
+    if meaning == "frame":
+        return  # taken from the planned ramps
+    if meaning == "flag":
+        enc.boolean(v)
+    elif meaning == "name":
+        names = ["linear", "smooth"]
+        if v in names:
+            enc.integral(names.index(v), 0, 1, 8)
+            enc.integral(0, 0, 7, 4)
+        elif v == "":
+            enc.integral(0, 0, 1, 8)
+            enc.integral(4, 0, 7, 4)
+        elif v.lower() in names and v == v.lower().capitalize():
+            enc.integral(names.index(v.lower()), 0, 1, 8)
+            enc.integral(5, 0, 7, 4)
+        else:
+            enc.integral(0, 0, 1, 8)
+            enc.integral(7, 0, 7, 4)
+            enc.string(v)
+    else:
+        top = 24 if meaning == "seconds" else 320
+        eighths = v * 8
+        assert float(eighths).is_integer() and (0 if meaning == "seconds" else 1) <= eighths <= top, (parameter, v)
+        enc.boolean(True)
+        enc.integral(int(eighths), 0 if meaning == "seconds" else 1, top, 4)
+
+
+def vs_argument(enc, parameter, v, is_array, ramps):
+    if isinstance(v, Any):
+        enc.integral(8, 0, 15, 4)
+        if is_array:
+            enc.integral(len(v.values), 0, 14, 4)
+        else:
+            assert len(v.values) in (1, 2)
+            enc.integral(0 if len(v.values) == 2 else 1, 0, 7, 4)
+        for element in v.values:
+            vs_any(enc, vs_own_kind(parameter), element)
+    elif isinstance(v, Other):
+        own = vs_own_kind(parameter)
+        numeric = VS_FLOAT if own == VS_INT else VS_INT
+        text = VS_INT if own == VS_DATA else VS_DATA
+        enc.integral({numeric: 13, text: 14, VS_NODE: 15}[v.kind], 0, 15, 4)
+        enc.integral(len(v.values), 1, 3, 4)
+        for element in v.values:
+            vs_any(enc, v.kind, element)
+    elif isinstance(v, list) and not v:
+        enc.integral(12, 0, 15, 4)  # an empty array
+    else:
+        enc.integral(0, 0, 15, 4)
+        values = v if isinstance(v, list) else [v]
+        if is_array and vs_meaning(parameter) != "frame":
+            assert len(values) in (1, ramps), (parameter, v)
+            enc.boolean(len(values) == ramps and ramps > 1)
+        for element in values:
+            vs_plausible(enc, parameter, element)
+
+
+def vs_seed(function, frames, fps, named, video_format="Gray8", audio=(16, 2, 48000, 480000)):
+    """`named` gives plausible values as plain Python values (first_frame
+    and last_frame must match the planned ramps, which they make), raw ones
+    as Any(...), other types as Other(kind, ...); a missing node as None."""
+    index, nodes, parameters, arrays = VS_FUNCTIONS[function]
+    enc = Encoder()
+    enc.integral(index, 0, 3, 8)
+    enc.integral(frames, 1, 100000, 4)
+    numerator, denominator = fps
+    if numerator == 0:
+        enc.integral(0, 0, 3, 4)
+        enc.integral(denominator, 0, 1, 4)
+    else:
+        enc.integral(2, 0, 3, 4)
+        enc.integral(numerator, 1, 1 << 20, 8)
+        enc.integral(denominator, 1, 1 << 12, 8)
+    width, height = (4, 2) if video_format == "YUV420P10" else (8, 4)
+    enc.integral(width if video_format != "YUV420P10" else 1, 1, 8, 4)
+    enc.integral(height if video_format != "YUV420P10" else 1, 1, 4, 4)
+    enc.integral(VS_FORMATS[video_format], 0, 9, 4)
+    if video_format == "YUV420P10":
+        enc.integral(width // 2, 1, 4, 4)
+        enc.integral(height // 2, 1, 2, 4)
+    enc.integral(1, 0, 15, 4)  # a fixed frame size
+    if "video" in nodes:
+        bits, channels, rate, samples = audio
+        enc.integral(VS_SAMPLE_TYPES[bits], 0, 3, 4)
+        enc.integral(channels, 1, 4, 4)
+        enc.boolean(False)
+        enc.integral(rate, 1, 192000, 4)
+        enc.boolean(False)
+        enc.integral(samples, 1, 1 << 22, 8)
+    # The planned ramps: first_frame's and last_frame's plausible values.
+    def plain(v):
+        return [v] if isinstance(v, int) else v if isinstance(v, list) and v else None
+
+    firsts = plain(named.get("first_frame", 0))
+    lasts = plain(named.get("last_frame", frames - 1))
+    plan = [f for pair in zip(firsts, lasts) for f in pair] if firsts and lasts else [0, frames - 1]
+    ramps = len(plan) // 2
+    assert plan == sorted(plan) and 1 <= ramps <= 5, plan
+    enc.integral(ramps, 1, 5, 4)
+    for f in plan:
+        enc.integral(f, 0, frames - 1, 4)
+    for node in nodes:
+        if named.get(node, True) is None:
+            enc.integral(0, 0, 15, 4)
+        else:
+            enc.integral(1, 0, 15, 4)
+            enc.integral(0 if named.get(node) == "other" else 1, 0, 15, 4)
+    mask = sum(1 << i for i, p in enumerate(parameters) if p in named)
+    enc.integral(mask, 0, (1 << 32) - 1, 4)
+    for parameter in parameters:
+        if parameter in named:
+            vs_argument(enc, parameter, named[parameter], parameter in arrays, ramps)
+    # Requests: the last frames and the first ones.
+    for how, distance in ((1, 0), (2, 0), (1, 1), (2, 3), (1, 3), (2, 1)):
+        enc.integral(how, 0, 2, 4)
+        enc.integral(distance, 0, 3, 4)
+    return enc.data()
+
+
+TYPICAL_RAMP = {"first_frame": 48, "last_frame": 191, "full_multiplier": 2.0, "up_seconds": 1.0,
+                "down_seconds": 1.0}
+TWO_RAMPS = {"first_frame": [48, 300], "last_frame": [191, 500], "full_multiplier": [4.0, 0.5],
+             "up_seconds": 1.0, "down_seconds": 1.0}
+FIVE_RAMPS = {"first_frame": [30, 200, 420, 700, 1100], "last_frame": [150, 380, 600, 1000, 1400],
+              "full_multiplier": [2.0, 0.5, 3.0, 0.25, 1.5], "up_seconds": [0.5, 1.0, 0.25, 1.0, 0.5],
+              "down_seconds": 0.5, "end_multiplier": [1.5, 1.0, 0.75, 1.0, 1.0],
+              "ease": ["smooth", "linear", "smooth", "smooth", "linear"]}
+VS_CASES = [
+    ("Ramp", 240, (24, 1), TYPICAL_RAMP),
+    ("Ramp", 240, (24, 1), {}),
+    ("Ramp", 300, (30000, 1001), dict(TYPICAL_RAMP, ease="smooth", blend_frames=True), "YUV420P10"),
+    ("Ramp", 240, (24, 1), dict(TYPICAL_RAMP, start_multiplier=0.5, end_multiplier=0.25, blend_frames=True),
+     "RGBS"),
+    ("Ramp", 240, (24, 1), {"first_frame": 48, "last_frame": 100}),  # overlap
+    ("Ramp", 240, (24, 1), dict(TYPICAL_RAMP, ease="Smooth")),  # refused: the case
+    ("Ramp", 240, (24, 1), dict(TYPICAL_RAMP, ease="")),  # refused: empty
+    ("Ramp", 240, (24, 1), {"full_multiplier": Other(VS_INT, 2)}),  # an int for a float
+    ("Ramp", 240, (24, 1), {"first_frame": Other(VS_DATA, "48")}),  # a string for a number
+    ("Ramp", 240, (0, 1), {}),  # variable frame rate
+    ("RampAudio", 240, (24, 1), TYPICAL_RAMP),
+    ("RampAudio", 240, (24, 1), dict(TYPICAL_RAMP, sync_audio=True, ease="smooth"), "Gray8",
+     (24, 4, 44100, 441000)),
+    ("RampAudio", 300, (30000, 1001), {"smooth_audio": True, "end_multiplier": 1.5}, "Gray8",
+     ("float", 2, 48000, 480480)),
+    ("RampAudio", 240, (24, 1), {"video": None}),  # refused: no video
+    ("RampAudio", 240, (24, 1), {"sync_audio": False, "smooth_audio": True}),  # refused
+    ("Ramps", 600, (24, 1), TWO_RAMPS),
+    ("Ramps", 600, (24, 1), dict(TWO_RAMPS, ease=["smooth", "linear"], blend_frames=True), "Gray16"),
+    ("Ramps", 1500, (30000, 1001), FIVE_RAMPS),
+    ("Ramps", 240, (24, 1), TYPICAL_RAMP),  # one ramp: the single ramp's frames
+    ("Ramps", 240, (24, 1), dict(TYPICAL_RAMP, ease="smooth", start_multiplier=0.5, end_multiplier=1.5)),
+    ("Ramps", 240, (24, 1), {"first_frame": 0, "last_frame": 239, "blend_frames": True}, "YUV444PS"),
+    ("Ramps", 600, (24, 1), {"first_frame": [48, 192], "last_frame": [191, 400], "end_multiplier": [2.0, 1.0],
+                              "up_seconds": 1.0, "down_seconds": 1.0}),  # the second starts too early
+    ("Ramps", 600, (24, 1), dict(TWO_RAMPS, full_multiplier=Any(4.0, 0.5, 2.0))),  # 3 values for 2 ramps
+    ("Ramps", 600, (24, 1), {"first_frame": [], "last_frame": []}),  # no ramp
+    ("Ramps", 600, (24, 1), dict(TWO_RAMPS, ease=["smooth", "SMOOTH"])),  # refused: the case
+    ("Ramps", 240, (24, 1), {"last_frame": 191}),  # refused: no first_frame
+    ("RampsAudio", 600, (24, 1), TWO_RAMPS),
+    ("RampsAudio", 1500, (30000, 1001), dict(FIVE_RAMPS, smooth_audio=True), "Gray8", ("float", 4, 44100, 2207205)),
+    ("RampsAudio", 240, (24, 1), TYPICAL_RAMP, "Gray8", (32, 1, 48000, 480000)),  # one ramp: synced sound
+    ("RampsAudio", 240, (24, 1), dict(TYPICAL_RAMP, smooth_audio=True, ease="smooth")),
+    ("RampsAudio", 600, (24, 1), dict(TWO_RAMPS, up_seconds=[])),  # refused: an empty array
+]
+
+
 def write(directory, seeds):
     """Replaces the directory's seeds: names are hashes of the bytes, so a
     seed whose encoding changed would otherwise stay behind."""
@@ -304,6 +532,7 @@ def main():
     write(os.path.join(root, "fuzz_core"), [core_seed(c) for c in CORE_CONFIGS])
     write(os.path.join(root, "fuzz_plugin"),
           [plugin_seed(c) for c in PLUGIN_CASES] + [plugin_seed(c, RAMPS) for c in RAMPS_CASES])
+    write(os.path.join(root, "fuzz_vs_plugin"), [vs_seed(*c) for c in VS_CASES])
 
 
 if __name__ == "__main__":
