@@ -356,8 +356,8 @@ const VSFrame* Get(int n, VSNode* node) {
 
 // ---- A chain of one ramp against the single ramp --------------------------------
 
-[[noreturn]] void ChainDiffers(const char* what) {
-    std::fprintf(stderr, "finding: a chain of one ramp differs from the single ramp: %s\n", what);
+[[noreturn]] void ChainDiffers(const std::string& what) {
+    std::fprintf(stderr, "finding: a chain of one ramp differs from the single ramp: %s\n", what.c_str());
     std::abort();
 }
 
@@ -477,15 +477,19 @@ void CompareWithSingleRamp(const Function& ramp, const VSMap* arguments, const V
     VSNode* single = NodeOf(out, ramp);
     const char* chainError = Api()->mapGetError(chainOut);
     const char* singleError = Api()->mapGetError(out);
-    if (!single != !chain) ChainDiffers(chain ? "the single ramp refused it" : "the chain refused it");
+    if (!single != !chain)
+        ChainDiffers(chain ? std::string("the single ramp refused it: ") + singleError
+                           : std::string("the chain refused it: ") + chainError);
     if (!single) {
-        // Each refusal the chain takes from the ramp is that ramp's own,
-        // after its number.
-        const std::string prefix = "Velocitor: ";
+        // A refusal of the ramp is the single ramp's own, after the ramp's
+        // number. The chain checks what holds for the whole call (the start
+        // speed, the default seconds) before its ramps, so where a call has
+        // several faults the chain may name one of those instead.
+        const std::string ramp = "Velocitor: ramp 1: ";
         const std::string own = singleError;
         const std::string seen = chainError;
-        if (own.compare(0, prefix.size(), prefix) == 0 && seen != own && seen != prefix + "ramp 1: " + own.substr(prefix.size()))
-            ChainDiffers("another refusal");
+        if (seen.compare(0, ramp.size(), ramp) == 0 && own != "Velocitor: " + seen.substr(ramp.size()))
+            ChainDiffers("another refusal: \"" + seen + "\" for \"" + own + "\"");
         Api()->freeMap(out);
         return;
     }
