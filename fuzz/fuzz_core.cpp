@@ -1,9 +1,11 @@
 // Fuzzes the ramp library: any ten constructor arguments and either ease,
-// then lookups at any frame and sample position. A configuration is either rejected with
-// std::invalid_argument or accepted, and an accepted one must keep the
-// sections tiled and, on ramps long enough to interpolate, land each ramp on
-// its anchors; a smooth ramp has the linear ramp's timelines. Any other exception, a broken invariant or a sanitizer report
-// is a finding.
+// then lookups at any frame and sample position. A configuration is either
+// rejected with std::invalid_argument or accepted, and an accepted one must
+// keep the sections tiled and, on ramps long enough to interpolate, land each
+// ramp on its anchors; a smooth ramp has the linear ramp's timelines. Then,
+// now and then, a chain whose first ramp is that configuration and up to 11
+// more ramps follow it (chain_checks.h). Any other exception, a broken
+// invariant or a sanitizer report is a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 #include <tuple>
 
+#include "chain_checks.h"
 #include "fuzz_input.h"
 #include "ramp_config.h"
 #include "velocitor/core.h"
@@ -181,6 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::invalid_argument& rejected) {
         if (std::string(rejected.what()).empty()) Fail(a, "rejected without a message");
         CallFreeFunctions(in, a);
+        // Read last, so that inputs made before chains keep their meaning.
+        if (in.Bytes().ConsumeBool()) FuzzChain(in, a);
         return 0;
     }
     CheckTiling(a, core.frameTimeline, "frames");
@@ -196,5 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSampleLanding(a, core);
     LookUpAnywhere(in, a, core);
     CallFreeFunctions(in, a);
+    if (in.Bytes().ConsumeBool()) FuzzChain(in, a);
     return 0;
 }

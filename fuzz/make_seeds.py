@@ -111,21 +111,70 @@ def encode_number(enc, value, kind):
         enc.int64(value)
 
 
-def core_seed(config):
+def core_seed(config, ease=False, chain=None):
     enc = Encoder()
     kinds = ["int32"] * 3 + ["double"] * 6 + ["int64"]
     for value, kind in zip(config, kinds):
         encode_number(enc, value, kind)
-    # Two lookups around section borders, one raw.
-    enc.boolean(False)
-    enc.near(1, 0, 5)
-    enc.boolean(False)
-    enc.near(2, 1, 5)
-    enc.boolean(True)
-    enc.int32(-1)
-    enc.boolean(True)
-    enc.int64(1 << 40)
+    enc.boolean(ease)
+    # Lookups around section borders and raw ones, eight frames and samples.
+    for i in range(8):
+        enc.boolean(False)
+        enc.near(i % 5, i % 3 - 1, 5)
+        if i % 2:
+            enc.boolean(True)
+            enc.int64(1 << 40)
+        else:
+            enc.boolean(False)
+            enc.near((i + 2) % 5, 1, 5)
+    # The free functions' five arguments.
+    for value, kind in ((5, "int64"), (0, "int64"), (10, "int64"), (1.0, "double"), (2.0, "double")):
+        encode_number(enc, value, kind)
+    enc.boolean(chain is not None)
+    if chain is not None:
+        chain_seed(enc, chain)
     return enc.data()
+
+
+def chain_seed(enc, ramps):
+    """The ramps after the first, each (gap after the previous ramp's rest,
+    frames from first to last, F, up, down, E, smooth), then lookups at every
+    piece's ends and the sound at 48 kHz, 24 fps."""
+    enc.integral(len(ramps), 0, 11, 4)
+    for gap, length, full, up, down, end, smooth in ramps:
+        enc.boolean(False)
+        enc.integral(gap, -1, 254, 4)
+        enc.boolean(False)
+        enc.integral(length, 0, 400, 4)
+        for value in (full, up, down, end):
+            enc.double(value)
+        enc.boolean(smooth)
+    pieces = len(ramps) + 1
+    for i in range(8):
+        enc.integral(i % pieces, 0, pieces - 1, 8)
+        enc.boolean(i % 2 == 0)
+        enc.boolean(False)
+        enc.integral(i % 7 - 3, -3, 3, 8)
+    enc.integral(0, 0, 3, 4)
+    enc.integral(24, 1, 120000, 4)
+    enc.boolean(True)
+    enc.int64(96000)
+    enc.integral(64, 0, 64, 8)
+    enc.double(10.5)
+
+
+# Chains after a first ramp of (N, a, b, fps, up, down, S, F, E, spf): the
+# ramps that follow it as chain_seed takes them.
+CHAIN_BASE = (2000, 48, 191, 24.0, 1.0, 1.0, 1.0, 2.0, 1.0, 2000)
+CORE_CHAINS = [
+    # adjacent: the second ramp starts on the first frame after the first
+    [(0, 200, 4.0, 0.5, 0.5, 0.5, False), (5, 150, 0.5, 0.25, 0.25, 1.0, True)],
+    # a burst at 4x, back to normal, slow motion through a hit, normal again
+    [(40, 300, 4.0, 1.0, 1.0, 1.0, True), (60, 100, 0.25, 0.5, 0.5, 1.0, False),
+     (8, 200, 3.0, 0.0, 0.0, 0.5, True), (2, 120, 1.5, 0.25, 2.0, 1.0, False)],
+    # the second ramp starts one frame before the first has ended
+    [(-1, 200, 4.0, 0.5, 0.5, 1.0, False)],
+]
 
 
 # fuzz_plugin: a source clip, a script call, then requests.
@@ -529,7 +578,9 @@ def write(directory, seeds):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
-    write(os.path.join(root, "fuzz_core"), [core_seed(c) for c in CORE_CONFIGS])
+    write(os.path.join(root, "fuzz_core"),
+          [core_seed(c) for c in CORE_CONFIGS] + [core_seed(CORE_CONFIGS[0], ease=True)] +
+          [core_seed(CHAIN_BASE, chain=ramps) for ramps in CORE_CHAINS])
     write(os.path.join(root, "fuzz_plugin"),
           [plugin_seed(c) for c in PLUGIN_CASES] + [plugin_seed(c, RAMPS) for c in RAMPS_CASES])
     write(os.path.join(root, "fuzz_vs_plugin"), [vs_seed(*c) for c in VS_CASES])

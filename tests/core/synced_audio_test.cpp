@@ -372,6 +372,43 @@ TEST(SyncedAudioExtremes, FarPositionsSaturate) {
     EXPECT_EQ(fastSynced.AudioSamplesFromFrames(kInt64Min), kInt64Min);
 }
 
+// Every ramp the core accepts has its frame positions within 32 bits, so the
+// sound's steepest slope stays far below what a 64-bit sample number steps:
+// callers add 1 to ceil(G) as a bound on one sample's step. Drawn from the
+// extremes the core still accepts: speeds up to 2^1000 and down to 2^-60,
+// clips of up to 2^31 - 1 frames, ramps of no time to years.
+TEST(SyncedAudioExtremes, SteepestSlopeStaysFarInsideSixtyFourBits) {
+    PortableDraws draws(24);
+    const double rates[] = {1.0, 24.0, 30.0, 60.0, 1000.0};
+    int accepted = 0;
+    double steepest = 0.0;
+    for (int i = 0; i < 200000; ++i) {
+        const auto frames = static_cast<std::int32_t>(std::min(2147483647.0, std::exp2(draws.Uniform(0.0, 31.0))));
+        const auto first = static_cast<std::int32_t>(draws.Uniform(0.0, frames));
+        const auto last = static_cast<std::int32_t>(draws.Uniform(0.0, frames));
+        const double fps = rates[draws.Below(5)];
+        const auto speed = [&] { return std::exp2(draws.Uniform(-60.0, draws.Below(4) == 0 ? 1000.0 : 40.0)); };
+        const auto seconds = [&] { return draws.Below(4) == 0 ? 0.0 : std::exp2(draws.Uniform(-30.0, 25.0)); };
+        const RampConfig ramp{frames,  first,   last,    fps,  seconds(), seconds(), speed(), speed(), speed(),
+                              2000, draws.Below(2) ? RampEase::Smooth : RampEase::Linear};
+        VelocitorCore core;
+        SyncedAudioTimeline synced;
+        try {
+            core = ramp.Build();
+            synced = SyncedAudioTimeline(core, 48000, static_cast<std::uint32_t>(fps), 1);
+        } catch (const std::invalid_argument&) {
+            continue;
+        }
+        ++accepted;
+        const double slope = synced.SteepestSlope();
+        ASSERT_TRUE(slope >= 0.0 && slope < 0x1p34) << ramp << ": G = " << slope;
+        steepest = std::max(steepest, slope);
+    }
+    // The draws reach both the accepted ramps and the steep ones.
+    EXPECT_GT(accepted, 2000);
+    EXPECT_GT(steepest, 0x1p30);
+}
+
 TEST(SyncedAudioLength, IsTheHostsSamplesOfTheOutputFrames) {
     // 188 output frames at 30000/1001 and 48 kHz: 188 * 48000 * 1001 / 30000.
     const SyncedCase c = SyncedCase::Make(kNtsc, 48000, 300, 0, 299, 2.5862069f, 2.5862069f, 1.0, 2.0, 1.0);

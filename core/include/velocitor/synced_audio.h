@@ -202,6 +202,11 @@ public:
     // (output frames 0 to outputFrameCount), in source frames per output
     // frame (equally source samples per output sample), the straight lines
     // between sections and the bridges included. 0 for an empty timeline.
+    // Every ramp and chain the core accepts has its frame positions within
+    // 32 bits, and each stretch G is taken over spans at least one output
+    // frame, so G stays below 2^34 (about 2^31 at most in practice, an end
+    // multiplier that just fits): ceil(G) + 1, the bound on one sample's
+    // step, is far inside the 64-bit range.
     double SteepestSlope() const;
 
     // The exact samples per frame as a double; 0 for an empty timeline.
