@@ -6,6 +6,7 @@
 // now and then, a chain whose first ramp is that configuration and up to 11
 // more ramps follow it (chain_checks.h). Any other exception, a broken
 // invariant or a sanitizer report is a finding.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -82,9 +83,11 @@ void CheckFrameLanding(const Arguments& a, const VelocitorCore& core) {
     expect("upStartOut -> first_frame", t.upStartOut, a.firstFrame, "ramp up");
     // A ramp up ending at or below frame 0 has its end raised to 0, which
     // the ramp's own steps do not reach.
-    const std::int64_t unraisedUpEnd = std::int64_t{t.upStartIn} - 1 +
-                                       CalculateRampInputCount(0, std::int64_t{t.upEndOut} - t.upStartOut + 1,
-                                                               core.startMultiplier, core.fullMultiplier);
+    // The count saturates at 2^63 - 1; kept below 2^62 the sum cannot overflow.
+    const std::int64_t upCount = std::min(CalculateRampInputCount(0, std::int64_t{t.upEndOut} - t.upStartOut + 1,
+                                                                  core.startMultiplier, core.fullMultiplier),
+                                          std::int64_t{1} << 62);
+    const std::int64_t unraisedUpEnd = std::int64_t{t.upStartIn} - 1 + upCount;
     if (unraisedUpEnd == t.upEndIn) expect("upEndOut -> upEndIn", t.upEndOut, t.upEndIn, "ramp up");
     if (t.fullEndOut >= t.fullStartOut)
         expect("fullStartOut -> fullStartIn", t.fullStartOut, t.fullStartIn, "full speed");
