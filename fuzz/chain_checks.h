@@ -109,7 +109,7 @@ inline std::vector<DefinedPiece> PiecesByDefinition(const Chain& c) {
     double speed = c.startMultiplier;
     for (std::size_t i = 0; i < c.ramps.size(); ++i) {
         const ChainedRamp& r = c.ramps[i];
-        if (rest > std::numeric_limits<std::int32_t>::max()) Fail(c, "accepted chain with a rest past the clip");
+        if (rest != Saturated(rest)) Fail(c, "accepted chain whose rest of the clip starts outside 32 bits");
         const auto restFrames = static_cast<std::int32_t>(rest);
         VelocitorCore core;
         try {
