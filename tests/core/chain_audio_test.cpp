@@ -3,6 +3,7 @@
 // chain keeps the bounds of the synced sound.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -43,12 +44,9 @@ TEST(ChainSound, OneRampIsExactlyTheRampsSyncedSound) {
             for (int i = 0; i < 8; ++i) {
                 const ChainConfig c = generator.Next(IntegerRate(fps), HostSamplesPerFrame(fps, rate), 1);
                 SCOPED_TRACE(testing::Message() << c);
-                VelocitorChain chain;
-                try {
-                    chain = c.Build();
-                } catch (const std::invalid_argument&) {
-                    continue;
-                }
+                const std::optional<VelocitorChain> accepted = AcceptedChain(c);
+                if (!accepted) continue;
+                const VelocitorChain& chain = *accepted;
                 const SyncedAudioTimeline chained(chain, rate, fps.numerator, fps.denominator);
                 const SyncedAudioTimeline single(chain.Pieces().front().core, rate, fps.numerator, fps.denominator);
                 EXPECT_TRUE(SamePieces(chained.Pieces(), single.Pieces()));
@@ -87,12 +85,9 @@ TEST(ChainSound, StaysWithThePictureOnChainsAtEveryCommonRate) {
                 const ChainConfig c = generator.Next(IntegerRate(fps), HostSamplesPerFrame(fps, rate), 12);
                 SCOPED_TRACE(testing::Message() << c << " at " << fps.numerator << "/" << fps.denominator << " fps, "
                                                 << rate << " Hz");
-                VelocitorChain chain;
-                try {
-                    chain = c.Build();
-                } catch (const std::invalid_argument&) {
-                    continue;
-                }
+                const std::optional<VelocitorChain> accepted = AcceptedChain(c);
+                if (!accepted) continue;
+                const VelocitorChain& chain = *accepted;
                 const SyncedAudioTimeline synced(chain, rate, fps.numerator, fps.denominator);
                 CheckSoundStaysWithPicture(synced, PictureOf(chain), fps, rate);
                 if (HasFailure()) return;
@@ -113,12 +108,9 @@ TEST(ChainSound, StaysWithThePictureOnChainsOfMixedEases) {
                                                 0xa6u + static_cast<unsigned>(i));
                 SCOPED_TRACE(testing::Message() << c << " at " << fps.numerator << "/" << fps.denominator << " fps, "
                                                 << rate << " Hz");
-                VelocitorChain chain;
-                try {
-                    chain = c.Build();
-                } catch (const std::invalid_argument&) {
-                    continue;
-                }
+                const std::optional<VelocitorChain> accepted = AcceptedChain(c);
+                if (!accepted) continue;
+                const VelocitorChain& chain = *accepted;
                 const SyncedAudioTimeline synced(chain, rate, fps.numerator, fps.denominator);
                 CheckSoundStaysWithPicture(synced, PictureOf(chain), fps, rate);
                 if (HasFailure()) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <limits>
 #include <stdexcept>
 #include <tuple>
@@ -34,12 +35,9 @@ TEST(ChainCurve, OneRampIsExactlyTheRampsCurve) {
     for (int i = 0; i < 150; ++i) {
         const ChainConfig c = generator.Next(24.0, 2000, 1);
         SCOPED_TRACE(testing::Message() << c);
-        VelocitorChain chain;
-        try {
-            chain = c.Build();
-        } catch (const std::invalid_argument&) {
-            continue;
-        }
+        const std::optional<VelocitorChain> accepted = AcceptedChain(c);
+        if (!accepted) continue;
+        const VelocitorChain& chain = *accepted;
         const PictureCurve chained(chain);
         const PictureCurve single(chain.Pieces().front().core);
         ASSERT_TRUE(SamePieces(chained.Pieces(), single.Pieces()));
@@ -63,12 +61,9 @@ TEST(ChainCurve, RisesSmoothlyAcrossTheJoinsAndIsWhatTheSoundFollows) {
     for (int i = 0; i < 60; ++i) {
         const ChainConfig c = generator.Next(24.0, 2000, 8);
         SCOPED_TRACE(testing::Message() << c);
-        VelocitorChain chain;
-        try {
-            chain = c.Build();
-        } catch (const std::invalid_argument&) {
-            continue;
-        }
+        const std::optional<VelocitorChain> accepted = AcceptedChain(c);
+        if (!accepted) continue;
+        const VelocitorChain& chain = *accepted;
         const PictureCurve curve(chain);
         const SyncedAudioTimeline synced(chain, 48000, 24, 1);
         const double G = synced.SteepestSlope();

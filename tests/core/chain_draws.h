@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -28,6 +30,16 @@ struct ChainConfig {
         return VelocitorChain(inputFrameCount, framesPerSecond, startMultiplier, ramps, samplesPerFrame);
     }
 };
+
+// The chain, or nothing where the library refuses it (generated chains are
+// drawn without knowing every refusal).
+inline std::optional<VelocitorChain> AcceptedChain(const ChainConfig& c) {
+    try {
+        return c.Build();
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
 
 inline std::ostream& operator<<(std::ostream& out, const ChainConfig& c) {
     out << "{N=" << c.inputFrameCount << " fps=" << c.framesPerSecond << " S=" << c.startMultiplier

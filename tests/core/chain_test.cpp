@@ -3,6 +3,7 @@
 // refusals that name the ramp.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -128,12 +129,9 @@ TEST(ChainFrames, EveryFrameFollowsTheDefinitionAndJoinsWithoutSeam) {
     for (int i = 0; i < 200; ++i) {
         const ChainConfig c = generator.Next(i % 3 ? 24.0 : 60.0, 800, 12);
         SCOPED_TRACE(testing::Message() << c);
-        VelocitorChain chain;
-        try {
-            chain = c.Build();
-        } catch (const std::invalid_argument&) {
-            continue;
-        }
+        const std::optional<VelocitorChain> accepted = AcceptedChain(c);
+        if (!accepted) continue;
+        const VelocitorChain& chain = *accepted;
         const std::vector<ChainedFrame> frames = FramesByDefinition(c);
         ASSERT_EQ(chain.OutputFrameCount(), static_cast<std::int32_t>(frames.size()));
         for (std::int32_t n = 0; n < chain.OutputFrameCount(); ++n)
@@ -166,12 +164,9 @@ TEST(ChainFrames, MixedEasesFollowTheDefinition) {
     for (int i = 0; i < 200; ++i) {
         const ChainConfig c = WithEases(generator.Next(i % 3 ? 24.0 : 60.0, 800, 12), 0x5bu + static_cast<unsigned>(i));
         SCOPED_TRACE(testing::Message() << c);
-        VelocitorChain chain;
-        try {
-            chain = c.Build();
-        } catch (const std::invalid_argument&) {
-            continue;
-        }
+        const std::optional<VelocitorChain> accepted = AcceptedChain(c);
+        if (!accepted) continue;
+        const VelocitorChain& chain = *accepted;
         const std::vector<ChainedFrame> frames = FramesByDefinition(c);
         ASSERT_EQ(chain.OutputFrameCount(), static_cast<std::int32_t>(frames.size()));
         for (std::int32_t n = 0; n < chain.OutputFrameCount(); ++n)
