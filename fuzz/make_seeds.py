@@ -139,13 +139,17 @@ def core_seed(config, ease=False, chain=None):
 def chain_seed(enc, ramps):
     """The ramps after the first, each (gap after the previous ramp's rest,
     frames from first to last, F, up, down, E, smooth), then lookups at every
-    piece's ends and the sound at 48 kHz, 24 fps."""
+    piece's ends and the sound at 48 kHz, 24 fps. A gap or a length given as
+    ("frame", n) is the frame number n itself."""
     enc.integral(len(ramps), 0, 11, 4)
     for gap, length, full, up, down, end, smooth in ramps:
-        enc.boolean(False)
-        enc.integral(gap, -1, 254, 4)
-        enc.boolean(False)
-        enc.integral(length, 0, 400, 4)
+        for value, lo, hi in ((gap, -1, 254), (length, 0, 400)):
+            if isinstance(value, tuple):
+                enc.boolean(True)
+                enc.int32(value[1])
+            else:
+                enc.boolean(False)
+                enc.integral(value, lo, hi, 4)
         for value in (full, up, down, end):
             enc.double(value)
         enc.boolean(smooth)
@@ -175,6 +179,13 @@ CORE_CHAINS = [
     # the second ramp starts one frame before the first has ended
     [(-1, 200, 4.0, 0.5, 0.5, 1.0, False)],
 ]
+# A first ramp that ends before the clip (last before first, in a clip of no
+# frames): the rest starts at frame -1, and the next ramp's first frame lies
+# 2^31 frames after it.
+CORE_CHAINS_BEFORE_THE_CLIP = (
+    (0, 0, -1, 1.0, 1.0, 1.0, 1.0, 32.75, "0.1f", 82),
+    [(("frame", 2147483647), ("frame", 0), 2.0, 0.0, 0.0, 1.0, False)],
+)
 
 
 # fuzz_plugin: a source clip, a script call, then requests.
@@ -580,7 +591,8 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
     write(os.path.join(root, "fuzz_core"),
           [core_seed(c) for c in CORE_CONFIGS] + [core_seed(CORE_CONFIGS[0], ease=True)] +
-          [core_seed(CHAIN_BASE, chain=ramps) for ramps in CORE_CHAINS])
+          [core_seed(CHAIN_BASE, chain=ramps) for ramps in CORE_CHAINS] +
+          [core_seed(CORE_CHAINS_BEFORE_THE_CLIP[0], chain=CORE_CHAINS_BEFORE_THE_CLIP[1])])
     write(os.path.join(root, "fuzz_plugin"),
           [plugin_seed(c) for c in PLUGIN_CASES] + [plugin_seed(c, RAMPS) for c in RAMPS_CASES])
     write(os.path.join(root, "fuzz_vs_plugin"), [vs_seed(*c) for c in VS_CASES])

@@ -116,14 +116,27 @@ VelocitorChain::VelocitorChain(std::int32_t inputFrameCount, double framesPerSec
         const ChainedRamp& ramp = ramps[index];
         if (index > 0) RequireStartAfterPrevious(index, ramp, ramps[index - 1], restStart, inputFrameCount);
 
-        // first >= a(i-1) >= 0 and a(i-1) <= N: the rest clip's numbers fit;
-        // last - a(i-1) may not, for a last frame far below the clip.
+        // first >= a(i-1) and a(i-1) < N. Frame numbers outside the clip are
+        // the core's to take, so a(i-1) lies below 0 where the ramp before
+        // ends before the clip; from there the first frame and the clip's
+        // end may lie further than a frame number counts. last - a(i-1) may
+        // not fit either, for a last frame far below the clip.
+        std::int32_t restFrames = 0;
+        std::int32_t restFirst = 0;
+        try {
+            restFrames = CheckedSub(inputFrameCount, restStart);
+            restFirst = CheckedSub(ramp.firstFrame, restStart);
+        } catch (const PositionOverflow&) {
+            Refuse(RampPrefix(index) + "its part of the clip starts at frame " + std::to_string(restStart) +
+                   ", before the clip, and its first_frame " + std::to_string(ramp.firstFrame) +
+                   " or the clip's end (frame " + std::to_string(std::int64_t{inputFrameCount} - 1) +
+                   ") lies more frames after that than a frame number holds (2147483647)");
+        }
         VelocitorCore core;
         try {
             const std::int32_t restLast = CheckedSub(ramp.lastFrame, restStart);
-            core = VelocitorCore(inputFrameCount - restStart, ramp.firstFrame - restStart, restLast,
-                                 framesPerSecond, ramp.upSeconds, ramp.downSeconds, speedBefore, ramp.fullMultiplier,
-                                 ramp.endMultiplier, samplesPerFrame, ramp.ease);
+            core = VelocitorCore(restFrames, restFirst, restLast, framesPerSecond, ramp.upSeconds, ramp.downSeconds,
+                                 speedBefore, ramp.fullMultiplier, ramp.endMultiplier, samplesPerFrame, ramp.ease);
         } catch (const PositionOverflow&) {
             Refuse(RampPrefix(index) + "last_frame " + std::to_string(ramp.lastFrame) + " lies too far before frame " +
                    std::to_string(restStart) + ", where the ramp's part of the clip starts");

@@ -239,6 +239,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {600, 24.0, 1.0, {{48, 599, 2.0, 1.0, 1.0, 2.0}, {601, 700, 2.0, 1.0, 1.0, 1.0}}, 0},
                      "ramp 2: nothing of the clip's 600 frames is left for it: ramp 1 plays on to frame 601 (its "
                      "last_frame 599 + round(end_multiplier 2) = 599 + 2)"},
+        ChainRefusal{"LastFrameTooFarBeforeItsPart",
+                     {600, 24.0, 1.0, {kTypical, {300, -2147483643, 2.0, 1.0, 1.0, 1.0}}, 0},
+                     "ramp 2: last_frame -2147483643 lies too far before frame 192, where the ramp's part of the "
+                     "clip starts"},
+        // Ramp 1 ends before the clip (the core takes any frame numbers, and
+        // a last frame before the first): ramp 2's part starts at
+        // -1 + round(0.1) = -1, and its first frame lies 2^31 frames on.
+        ChainRefusal{"FirstFrameTooFarAfterAPartBeforeTheClip",
+                     {600, 1.0, 1.0, {{0, -1, 32.75, 1.0, 1.0, 0.1f}, {2147483647, 2147483647, 2.0, 0.0, 0.0, 1.0}},
+                      0},
+                     "ramp 2: its part of the clip starts at frame -1, before the clip, and its first_frame "
+                     "2147483647 or the clip's end (frame 599) lies more frames after that than a frame number "
+                     "holds (2147483647)"},
         // Each ramp's output fits a frame number alone: 1.55e9 frames for the
         // first, which plays the rest at 2, 1.3e9 for the second. Together
         // they do not: the second plays 0.9e9 frames at 0.75.
