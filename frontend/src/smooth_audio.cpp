@@ -54,7 +54,7 @@ Plan PlanOf(const detail::ExactPosition& at, std::int64_t sampleCount) {
         const auto sample = static_cast<std::int64_t>(p);
         return {Kind::Copy, p, 0, sample, sample};
     }
-    const double width = at.speed > 1.0 ? at.speed : 1.0;
+    const double width = std::min(at.speed > 1.0 ? at.speed : 1.0, kSmoothKernelMostWidening);
     const double reach = static_cast<double>(kSmoothKernelHalfWidth) * width;
     // Taps strictly inside the kernel's reach: k is 0 at its ends.
     const double lo = std::max(0.0, std::floor(p - reach) + 1.0);
@@ -63,6 +63,28 @@ Plan PlanOf(const detail::ExactPosition& at, std::int64_t sampleCount) {
     // Exact: both are multiples of p's last place, and so is their small
     // difference.
     return {Kind::Kernel, p - lo, 1.0 / width, static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi)};
+}
+
+// The blocks (of `block` source positions) that the run's first `run` plans
+// read from, ascending, each once. Kernels of neighbouring samples overlap
+// up to the widest kernel, so below that speed these are all the blocks
+// from the run's lowest tap to its highest; beyond it the kernels leave
+// gaps, and the source between them is not read.
+void TouchedBlocks(const std::vector<Plan>& plans, std::int64_t run, std::int64_t block,
+                   std::vector<std::int64_t>& blocks) {
+    blocks.clear();
+    for (std::int64_t j = 0; j < run; ++j) {
+        const Plan& plan = plans[static_cast<std::size_t>(j)];
+        if (plan.kind == Kind::Silence) continue;
+        for (std::int64_t b = plan.lo / block; b <= plan.hi / block; ++b) blocks.push_back(b);
+    }
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+}
+
+// Source positions per block for samples of `width` bytes.
+std::int64_t BlockSamples(std::size_t width) {
+    return std::min(kBlockSamples, RemapAudioMaxRequestSamples(static_cast<int>(width)));
 }
 
 template <SampleFormat F>
@@ -78,7 +100,7 @@ public:
           read_(read),
           channels_(static_cast<std::size_t>(source.channels)),
           width_(channels_ * Codec::kBytes),
-          block_(std::min(kBlockSamples, RemapAudioMaxRequestSamples(static_cast<int>(width_)))),
+          block_(BlockSamples(width_)),
           runLength_(std::clamp<std::int64_t>(kRunChannelSamples / source.channels, 1, kRunSamples)),
           kernel_(detail::SincKernel<Real>::Instance()) {}
 
@@ -132,7 +154,8 @@ private:
         if (anyKernel) sums_.assign(static_cast<std::size_t>(run) * channels_, Real{0});
         raw_.resize(static_cast<std::size_t>(block_) * width_);
         if (anyKernel) planar_.resize(static_cast<std::size_t>(block_) * channels_);
-        for (std::int64_t block = spanLo / block_; block <= spanHi / block_; ++block) {
+        TouchedBlocks(plans_, run, block_, blocks_);
+        for (const std::int64_t block : blocks_) {
             const std::int64_t blockFirst = block * block_;
             const std::int64_t blockLast = blockFirst + (block_ - 1);
             const std::int64_t readFirst = std::max(blockFirst, spanLo);
@@ -211,6 +234,7 @@ private:
     std::vector<unsigned char> raw_;
     std::vector<Real> planar_;
     std::vector<Real> weights_;
+    std::vector<std::int64_t> blocks_;
     // What weights_ holds.
     bool weightsValid_ = false;
     double weightsOffset_ = 0;
@@ -240,29 +264,40 @@ int BytesPerChannelSample(SampleFormat format) {
 }
 
 // The runs and plans of Render, without the rendering: each run reads the
-// span from its lowest tap to its highest.
+// blocks its plans touch, from the run's lowest tap to its highest.
 std::vector<SourceSpan> SmoothAudioSpans(const SyncedAudioTimeline& timeline, const SmoothAudioSource& source,
                                          std::int64_t start, std::int64_t count) {
     const std::vector<SyncedAudioPiece>& pieces = timeline.Pieces();
     if (count <= 0 || source.channels <= 0 || pieces.empty()) return {};
     const std::int64_t runLength = std::clamp<std::int64_t>(kRunChannelSamples / source.channels, 1, kRunSamples);
+    const std::int64_t block = BlockSamples(static_cast<std::size_t>(source.channels) *
+                                            static_cast<std::size_t>(BytesPerChannelSample(source.format)));
     std::vector<SourceSpan> spans;
+    std::vector<Plan> plans(static_cast<std::size_t>(std::min(count, runLength)));
+    std::vector<std::int64_t> blocks;
     std::size_t piece = timeline.PieceIndexOf(start);
     for (std::int64_t done = 0; done < count;) {
         const std::int64_t run = std::min(runLength, count - done);
         std::int64_t lo = INT64_MAX;
         std::int64_t hi = INT64_MIN;
+        const std::int64_t first = start + done;
         for (std::int64_t j = 0; j < run; ++j) {
-            const std::int64_t first = start + done;
-            if (first > INT64_MAX - j) break;
+            Plan& plan = plans[static_cast<std::size_t>(j)];
+            plan = {Kind::Silence, 0, 0, 0, 0};
+            if (first > INT64_MAX - j) continue;
             const std::int64_t s = first + j;
             while (s > pieces[piece].lastSample) ++piece;
-            const Plan plan = PlanOf(detail::PositionOnPiece(timeline, pieces[piece], s), source.sampleCount);
+            plan = PlanOf(detail::PositionOnPiece(timeline, pieces[piece], s), source.sampleCount);
             if (plan.kind == Kind::Silence) continue;
             lo = std::min(lo, plan.lo);
             hi = std::max(hi, plan.hi);
         }
-        if (lo <= hi) spans.push_back({lo, hi - lo + 1});
+        TouchedBlocks(plans, run, block, blocks);
+        for (const std::int64_t b : blocks) {
+            const std::int64_t readFirst = std::max(b * block, lo);
+            const std::int64_t readLast = std::min(b * block + (block - 1), hi);
+            spans.push_back({readFirst, readLast - readFirst + 1});
+        }
         done += run;
     }
     std::sort(spans.begin(), spans.end(), [](const SourceSpan& a, const SourceSpan& b) { return a.first < b.first; });

@@ -90,8 +90,9 @@ TEST(AudioSourceSpans, HoldEveryRequestOfTheSyncedTimeline) {
     }
 }
 
-// smooth_audio reads every sample between its lowest and highest tap: the
-// spans hold each of its requests and start and end on samples it reads.
+// smooth_audio reads the blocks its kernels reach (below the widest kernel
+// every sample between its lowest and highest tap): the spans hold each of
+// its requests and start and end on samples it reads.
 TEST(AudioSourceSpans, HoldEveryRequestOfTheSmoothSound) {
     for (const SyncedConfig& c : SyncedAudioConfigurations()) {
         const VelocitorCore core = c.config.Build();

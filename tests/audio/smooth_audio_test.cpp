@@ -216,6 +216,46 @@ TEST_P(SmoothAudioEdges, OutsideTheSourceIsSilence) {
 INSTANTIATE_TEST_SUITE_P(Formats, SmoothAudioEdges, ::testing::ValuesIn(kAllSampleFormats),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(FormatName(info.param)); });
 
+// Far beyond the widest kernel (256x) an output sample costs what it costs
+// there, and the source between the kernels is not read: at 200000x one
+// frame's sound reads about 3 blocks a sample instead of 4e8 source samples.
+// The kernel stays a proper low-pass filter: a constant source comes out
+// unchanged.
+TEST(SmoothAudioFastSpeeds, KernelsWidenNoFurtherThanTheWidestAndTheGapsAreNotRead) {
+    const SteadyClip clip = MakeSteadyClip(200000.0, 2000000000);
+    const SmoothAudioSource source{Format::Float32, 1, clip.sourceSamples};
+    const std::int64_t maxRequest = RemapAudioMaxRequestSamples(4);
+    std::vector<SourceSpan> requests;
+    std::int64_t samplesRead = 0;
+    const AudioSourceReader read = [&](void* buffer, std::int64_t start, std::int64_t count) {
+        ASSERT_TRUE(count >= 1 && count <= maxRequest && start >= 0 && start <= clip.sourceSamples - count)
+            << "read of " << count << " samples from " << start;
+        std::fill_n(static_cast<float*>(buffer), count, 0.5f);
+        requests.push_back({start, count});
+        samplesRead += count;
+    };
+    const std::int64_t start = 500 * 2000;
+    const std::int64_t count = 2000;
+    ASSERT_GT(ExactAt(clip.timeline, start).speed, 199999.0);
+    std::vector<float> out(static_cast<std::size_t>(count), -1.0f);
+    SmoothAudio(clip.timeline, source, out.data(), start, count, read);
+    for (std::int64_t i = 0; i < count; ++i)
+        ASSERT_NEAR(out[static_cast<std::size_t>(i)], 0.5f, 1e-3) << "output sample " << start + i;
+
+    const double widestReach = 2.0 * kSmoothKernelHalfWidth * kSmoothKernelMostWidening;
+    EXPECT_LE(samplesRead, count * 3 * 4096) << "a widest kernel reaches " << widestReach << " taps";
+
+    const std::vector<SourceSpan> spans = SmoothAudioSpans(clip.timeline, source, start, count);
+    for (const SourceSpan& r : requests) {
+        EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), [&](const SourceSpan& span) {
+            return r.first >= span.first && r.first + r.count <= span.first + span.count;
+        })) << "request of " << r.count << " from " << r.first << " outside the spans named before";
+    }
+    std::int64_t named = 0;
+    for (const SourceSpan& span : spans) named += span.count;
+    EXPECT_LE(named, samplesRead) << "the spans name samples the sound does not read";
+}
+
 // Integer samples are computed as floating ones holding the same values (in
 // double for 32-bit ones) and then rounded to nearest and clamped to the
 // type's range: a full-scale source whose reconstruction overshoots gives

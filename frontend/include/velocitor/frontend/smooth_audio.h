@@ -8,12 +8,18 @@
 // H = kSmoothKernelHalfWidth zero crossings each side (2 H = 24 taps at
 // speeds up to 1), beta = kSmoothKernelBeta. Output sample s is
 //     y(s) = sum over source samples i of x[i] * k((P(s) - i) / u) / u,
-//     u = max(1, v),
+//     u = min(max(1, v), kSmoothKernelMostWidening),
 // v = dP/ds the local speed, taken from the same piece of the timeline as
 // P. Where the source advances more than one sample per output sample the
 // kernel is widened u times: its cutoff falls to 1/u of the source's
 // Nyquist frequency, the output's Nyquist frequency, so that nothing folds
 // back. Its transition band runs from 0.75 to 1.25 times that frequency.
+// Above 256 times the speed the kernel widens no further: an output sample
+// then costs what it costs at 256x (6144 taps) instead of growing with the
+// speed without bound (an end speed of 100000 would otherwise spend
+// minutes on one frame's sound), and the sound above 1/256 of the source's
+// Nyquist frequency folds back; at such speeds each output sample stands
+// for thousands of source samples and there is no tone left to keep.
 // k is read from a table of kSmoothKernelTableSteps values per zero
 // crossing, interpolated linearly (the table is made once per process).
 // Measured (tests/audio/smooth_audio_quality_test.cpp, docs/performance.md),
@@ -48,6 +54,8 @@
 // kernel's reach again at the start of each run of output samples); every
 // source sample read takes part in about 2 H output samples whatever the
 // speed, so the cost per source sample read does not grow with the speed.
+// Above the widest kernel the kernels leave gaps, and only the blocks
+// (up to 4096 source positions each) that some kernel reaches are read.
 #ifndef VELOCITOR_FRONTEND_SMOOTH_AUDIO_H
 #define VELOCITOR_FRONTEND_SMOOTH_AUDIO_H
 
@@ -63,6 +71,7 @@ namespace velocitor {
 inline constexpr int kSmoothKernelHalfWidth = 12;
 inline constexpr double kSmoothKernelBeta = 9.6;
 inline constexpr int kSmoothKernelTableSteps = 512;
+inline constexpr double kSmoothKernelMostWidening = 256.0;
 
 // How one channel sample is stored.
 enum class SampleFormat {
