@@ -182,6 +182,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "frames apart!"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
+// Audio of fewer samples a second than the video has frames cannot be cut
+// to the frames: RampAudio refuses it with advice for VapourSynth, and Ramp
+// of the same video is not concerned.
+TEST(VapourSynthPlugin, AudioBelowOneSamplePerFrameIsRefusedWithVapourSynthAdvice) {
+    const Session session;
+    const Node video(minivs::MakeVideoSource(session.Core(), TypicalVideo()));
+    minivs::AudioSourceOptions slow = TypicalAudio();
+    slow.sampleRate = 20;
+    slow.numSamples = 200;
+    const Node audio(minivs::MakeAudioSource(session.Core(), slow));
+    EXPECT_EQ(session.Call("RampAudio", audio.get(), video.get(), Typical()).error.value_or("(accepted)"),
+              "Velocitor: The audio has less than 1 sample per video frame (20 Hz at 24/1 fps), so it cannot follow "
+              "the ramp: give the audio function audio of a higher sample rate, or retime the video alone (Ramp or "
+              "Ramps)");
+    EXPECT_FALSE(session.Call("Ramp", video.get(), nullptr, Typical()).error);
+}
+
 // A value beyond 32 bits that keeps an accepted frame in its low bits gives
 // that frame's ramp, as in AviSynth+; a bool is true unless 0.
 TEST(VapourSynthPlugin, ArgumentsAreNarrowedAsTheAviSynthPluginsNarrowThem) {
