@@ -65,6 +65,11 @@ void RequireOutputFrames(std::int32_t outputFrameCount) {
 void RequireSamplesPerFrame(const ClipProperties& clip) {
     // The host gives such a clip 0 samples per frame; its audio cannot be
     // cut to the frames, and the sample timeline would be empty.
+    if (clip.hasAudio && clip.samplesPerFrame == 0 && clip.vapourSynth)
+        Refuse("The audio has less than 1 sample per video frame (" + std::to_string(clip.audioRate) + " Hz at " +
+               std::to_string(clip.fpsNumerator) + "/" + std::to_string(clip.fpsDenominator) +
+               " fps), so it cannot follow the ramp: give the audio function audio of a higher sample rate, or "
+               "retime the video alone (Ramp or Ramps)");
     if (clip.hasAudio && clip.samplesPerFrame == 0)
         Refuse("The clip's audio has less than 1 sample per video frame (or the clip has no video), so it cannot "
                "follow the ramp: remove it with KillAudio() or raise its rate with ResampleAudio()");

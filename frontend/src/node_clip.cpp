@@ -38,12 +38,7 @@ ClipProperties PropertiesOfNodes(const NodeClip& clip) {
                                                      properties.fpsDenominator, clip.audioRate);
     properties.hasAudio = clip.audioRate != 0;
     properties.audioRate = clip.audioRate;
-    // The layer's own refusal of such audio names AviSynth+'s functions.
-    if (properties.hasAudio && properties.samplesPerFrame == 0)
-        throw std::invalid_argument("The audio has less than 1 sample per video frame (" +
-                                    std::to_string(clip.audioRate) + " Hz at " + Rate(clip) +
-                                    " fps), so it cannot follow the ramp: give the audio function audio of a "
-                                    "higher sample rate, or retime the video alone (Ramp or Ramps)");
+    properties.vapourSynth = true;
     return properties;
 }
 

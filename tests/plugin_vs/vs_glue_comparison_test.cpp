@@ -521,6 +521,13 @@ TEST_P(VapourSynthAudioGlueComparison, RampAudioPlaysWhatTheCxxPluginPlays) {
                               "least 1: use lower multipliers or longer ramps");
         return;
     }
+    // Audio below one sample per frame: each host is told its own remedy.
+    const std::string belowOneSample = "less than 1 sample per video frame";
+    if (avs.refusal && avs.refusal->find(belowOneSample) != std::string::npos) {
+        EXPECT_EQ(vs.refusal.value_or("(accepted)").rfind("Velocitor: The audio has " + belowOneSample, 0), 0u)
+            << vs.refusal.value_or("(accepted)");
+        return;
+    }
     ASSERT_EQ(vs.refusal, avs.refusal);
     ASSERT_EQ(vs.sampleCount, avs.sampleCount);
     ASSERT_EQ(vs.channels.size(), avs.channels.size());

@@ -44,6 +44,9 @@ struct ClipProperties {
     // Audio samples per second (audio_samples_per_second); 0 without audio.
     // The synced timeline counts samples per frame exactly from it.
     std::int32_t audioRate = 0;
+    // The clip is a VapourSynth node's: a refusal whose remedy is a host
+    // function names VapourSynth's way rather than AviSynth+'s.
+    bool vapourSynth = false;
 };
 
 // The optional arguments of one call, in the order of the parameter string.
