@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "velocitor/frontend/smooth_audio.h"
 
@@ -36,21 +38,33 @@ struct SampleCodec<SampleFormat::UInt8> {
     static void Silence(unsigned char* out) { out[0] = 128; }
 };
 
-template <>
-struct SampleCodec<SampleFormat::Int16> {
-    using Real = float;
-    static constexpr std::size_t kBytes = 2;
+// Samples stored as one native value: integers in their own units,
+// computed as `R` (one that holds every value of `Stored` exactly), floating
+// samples as themselves.
+template <typename Stored, typename R>
+struct NativeCodec {
+    using Real = R;
+    static constexpr std::size_t kBytes = sizeof(Stored);
     static Real Decode(const unsigned char* in) {
-        std::int16_t v;
+        Stored v;
         std::memcpy(&v, in, sizeof v);
         return static_cast<Real>(v);
     }
     static void Encode(Real value, unsigned char* out) {
-        const auto v = RoundedClamped<Real, std::int16_t>(value, -32768.0f, 32767.0f);
+        Stored v;
+        if constexpr (std::is_integral_v<Stored>) {
+            v = RoundedClamped<Real, Stored>(value, static_cast<Real>(std::numeric_limits<Stored>::min()),
+                                             static_cast<Real>(std::numeric_limits<Stored>::max()));
+        } else {
+            v = value;
+        }
         std::memcpy(out, &v, sizeof v);
     }
     static void Silence(unsigned char* out) { std::memset(out, 0, kBytes); }
 };
+
+template <>
+struct SampleCodec<SampleFormat::Int16> : NativeCodec<std::int16_t, float> {};
 
 template <>
 struct SampleCodec<SampleFormat::Int24> {
@@ -71,46 +85,13 @@ struct SampleCodec<SampleFormat::Int24> {
 };
 
 template <>
-struct SampleCodec<SampleFormat::Int32> {
-    using Real = double;
-    static constexpr std::size_t kBytes = 4;
-    static Real Decode(const unsigned char* in) {
-        std::int32_t v;
-        std::memcpy(&v, in, sizeof v);
-        return static_cast<Real>(v);
-    }
-    static void Encode(Real value, unsigned char* out) {
-        const auto v = RoundedClamped<Real, std::int32_t>(value, -2147483648.0, 2147483647.0);
-        std::memcpy(out, &v, sizeof v);
-    }
-    static void Silence(unsigned char* out) { std::memset(out, 0, kBytes); }
-};
+struct SampleCodec<SampleFormat::Int32> : NativeCodec<std::int32_t, double> {};
 
 template <>
-struct SampleCodec<SampleFormat::Float32> {
-    using Real = float;
-    static constexpr std::size_t kBytes = 4;
-    static Real Decode(const unsigned char* in) {
-        float v;
-        std::memcpy(&v, in, sizeof v);
-        return v;
-    }
-    static void Encode(Real value, unsigned char* out) { std::memcpy(out, &value, sizeof value); }
-    static void Silence(unsigned char* out) { std::memset(out, 0, kBytes); }
-};
+struct SampleCodec<SampleFormat::Float32> : NativeCodec<float, float> {};
 
 template <>
-struct SampleCodec<SampleFormat::Float64> {
-    using Real = double;
-    static constexpr std::size_t kBytes = 8;
-    static Real Decode(const unsigned char* in) {
-        double v;
-        std::memcpy(&v, in, sizeof v);
-        return v;
-    }
-    static void Encode(Real value, unsigned char* out) { std::memcpy(out, &value, sizeof value); }
-    static void Silence(unsigned char* out) { std::memset(out, 0, kBytes); }
-};
+struct SampleCodec<SampleFormat::Float64> : NativeCodec<double, double> {};
 
 }  // namespace velocitor::detail
 

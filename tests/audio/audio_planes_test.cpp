@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_cases.h"
+#include "audio/resolved_windows.h"
 #include "velocitor/frontend/arguments.h"
 #include "velocitor/frontend/audio_remap.h"
 
@@ -114,23 +115,11 @@ void ExpectPlanesMatchInterleaved(const ResolvedRamp& ramp, const Window& window
 }
 
 TEST(RemapAudioPlanes, EveryPlaneIsItsChannelOfTheInterleavedCopyOnTheCoresTimeline) {
-    for (const NamedConfig& c : AudioConfigurations()) {
-        ResolvedRamp ramp;
-        ramp.core = c.config.Build();
-        for (const Window& window : AudioWindows(ramp.core, kLongestWindow))
-            ExpectPlanesMatchInterleaved(ramp, window, c.name);
-    }
+    ForEveryCoreTimelineWindow(kLongestWindow, ExpectPlanesMatchInterleaved);
 }
 
 TEST(RemapAudioPlanes, EveryPlaneIsItsChannelOfTheInterleavedCopyOnTheSyncedTimeline) {
-    for (const SyncedConfig& c : SyncedAudioConfigurations()) {
-        ResolvedRamp ramp;
-        ramp.core = c.config.Build();
-        ramp.syncAudio = true;
-        ramp.syncedAudio = c.Build(ramp.core);
-        for (const Window& window : SyncedAudioWindows(ramp.core, ramp.syncedAudio, kLongestWindow))
-            ExpectPlanesMatchInterleaved(ramp, window, c.name);
-    }
+    ForEverySyncedTimelineWindow(kLongestWindow, ExpectPlanesMatchInterleaved);
 }
 
 // An exception from the reader passes through, as from the interleaved copy.

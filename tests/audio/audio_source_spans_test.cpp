@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_cases.h"
+#include "audio/resolved_windows.h"
 #include "velocitor/frontend/arguments.h"
 #include "velocitor/frontend/audio_remap.h"
 #include "velocitor/frontend/smooth_audio.h"
@@ -71,23 +72,11 @@ void ExpectSpansHoldTheCopy(const ResolvedRamp& ramp, const Window& window, cons
 }
 
 TEST(AudioSourceSpans, HoldEveryRequestOfTheCoresTimeline) {
-    for (const NamedConfig& c : AudioConfigurations()) {
-        ResolvedRamp ramp;
-        ramp.core = c.config.Build();
-        for (const Window& window : AudioWindows(ramp.core, kLongestWindow))
-            ExpectSpansHoldTheCopy(ramp, window, c.name);
-    }
+    ForEveryCoreTimelineWindow(kLongestWindow, ExpectSpansHoldTheCopy);
 }
 
 TEST(AudioSourceSpans, HoldEveryRequestOfTheSyncedTimeline) {
-    for (const SyncedConfig& c : SyncedAudioConfigurations()) {
-        ResolvedRamp ramp;
-        ramp.core = c.config.Build();
-        ramp.syncAudio = true;
-        ramp.syncedAudio = c.Build(ramp.core);
-        for (const Window& window : SyncedAudioWindows(ramp.core, ramp.syncedAudio, kLongestWindow))
-            ExpectSpansHoldTheCopy(ramp, window, c.name);
-    }
+    ForEverySyncedTimelineWindow(kLongestWindow, ExpectSpansHoldTheCopy);
 }
 
 // smooth_audio reads the blocks its kernels reach (below the widest kernel
