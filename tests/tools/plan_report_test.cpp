@@ -336,6 +336,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                            "folds back"}, {"filtered out"}},
         AudioModeCase{"Smooth", With(TypicalRequest(), {"--smooth_audio", "true"}), {"smooth_audio=true, band-limited sound that follows the picture",
                                                              "above 9.6 kHz", "filtered out"}, {"folds back", "picked"}},
+        // 1000x before the ramp: beyond the widest filter, so the sound
+        // between 24 kHz / 1000 and 24 kHz / 256 folds back there.
+        AudioModeCase{"SmoothBeyondTheWidestFilter",
+                      {"--frames", "100000", "--fps", "24", "--audio-rate", "48000", "--first_frame", "50000",
+                       "--last_frame", "99000", "--start_multiplier", "1000", "--up_seconds", "0.5",
+                       "--down_seconds", "0.5", "--smooth_audio", "true"},
+                      {"fastest speed, 1000x, is beyond 256x", "above 0.094 kHz is filtered out",
+                       "from 0.024 kHz up to that it folds back"},
+                      {"picked"}},
         AudioModeCase{"SmoothAtSpeedOne",
                       {"--frames", "240", "--fps", "24", "--audio-rate", "48000", "--full_multiplier", "1",
                        "--smooth_audio", "true"},

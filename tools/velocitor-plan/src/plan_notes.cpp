@@ -8,6 +8,7 @@
 #include "ramp_plan.h"
 #include "velocitor/frontend/blend_weights.h"
 #include "velocitor/frontend/parameters.h"
+#include "velocitor/frontend/smooth_audio.h"
 
 namespace velocitor::plan {
 
@@ -231,7 +232,14 @@ void NoteAudioMode(const RampPlan& plan, std::vector<Note>& notes) {
             "Audio: smooth_audio=true, band-limited sound that follows the picture as with sync_audio=true: each "
             "output sample is the source's sound at the picture's exact position, reconstructed between the source "
             "samples, and the pitch follows the speed.";
-        if (fastest > 1.0) {
+        if (fastest > velocitor::kSmoothKernelMostWidening) {
+            const double widest = velocitor::kSmoothKernelMostWidening;
+            text += " The sound's fastest speed, " + Trimmed(fastest, 2) + "x, is beyond " + Trimmed(widest, 0) +
+                    "x, the most the filter widens for: source sound above " + Trimmed(nyquistKhz / widest, 3) +
+                    " kHz is filtered out, and from " + Trimmed(nyquistKhz / fastest, 3) +
+                    " kHz up to that it folds back into the audible band where the speed passes " +
+                    Trimmed(widest, 0) + "x.";
+        } else if (fastest > 1.0) {
             text += above() + " is filtered out where it would fold back into the audible band.";
         }
         notes.push_back({"audio_mode", text});
