@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/reference_blend.h"
+#include "support/stamping_clip.h"
 #include "velocitor/core.h"
 #include "velocitor/frontend/frame_annotation.h"
 #include "velocitor/minimal_host_c.h"
@@ -36,28 +37,6 @@ const Plugin kPlugins[] = {
 // entry point and frame properties exist.
 constexpr int kInterface = 12;
 constexpr char kStampProperty[] = "TestSourceFrame";
-
-// Passes its child's frames on with the frame number as a property, so that
-// a blend's properties show which frame they came from.
-class StampingClip final : public IClip {
-public:
-    explicit StampingClip(PClip child) : child_(std::move(child)) {}
-    PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override {
-        PVideoFrame frame = child_->GetFrame(n, env);
-        env->MakePropertyWritable(&frame);
-        env->propSetInt(env->getFramePropsRW(frame), kStampProperty, n, PROPAPPENDMODE_REPLACE);
-        return frame;
-    }
-    bool __stdcall GetParity(int n) override { return child_->GetParity(n); }
-    void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override {
-        child_->GetAudio(buf, start, count, env);
-    }
-    int __stdcall SetCacheHints(int, int) override { return 0; }
-    const VideoInfo& __stdcall GetVideoInfo() override { return child_->GetVideoInfo(); }
-
-private:
-    PClip child_;
-};
 
 struct Format {
     const char* name;
@@ -200,7 +179,7 @@ TEST_P(BlendThroughPlugin, GivesTheReferenceInEveryPlaneAndAsksOnlyTheWeightedFr
     minihost::Environment env(kInterface);
     env.LoadPlugin(plugin.path);
     const PClip source = minihost::MakeSourceClip(SourceOf(format));
-    const minihost::Recorded recorded = minihost::Record(PClip(new StampingClip(source)));
+    const minihost::Recorded recorded = minihost::Record(PClip(new velocitor::testing::StampingClip(source, kStampProperty)));
     const PClip retimed = env.Call("Velocitor", {AVSValue(recorded.clip)}, RampArguments()).AsClip();
     const VideoInfo vi = retimed->GetVideoInfo();
     ASSERT_EQ(vi.pixel_type, format.pixelType);

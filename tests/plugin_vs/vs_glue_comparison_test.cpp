@@ -29,6 +29,7 @@
 
 #include "glue_calls.h"
 #include "glue_observation.h"
+#include "support/stamping_clip.h"
 #include "velocitor/frontend/frame_annotation.h"
 #include "velocitor/minimal_host.h"
 #include "vs_session.h"
@@ -208,29 +209,6 @@ PClip AviSynthCall(minihost::Environment& env, const std::string& function, cons
     return AviSynthCall(env, function, minihost::Cache(minihost::MakeSourceClip(clip)), arguments, refusal);
 }
 
-// Passes its child's frames on with their number as a property, as the
-// VapourSynth host's source has it, so that a blend's properties show
-// which frame they came from.
-class StampingClip final : public IClip {
-public:
-    explicit StampingClip(PClip child) : child_(std::move(child)) {}
-    PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override {
-        PVideoFrame frame = child_->GetFrame(n, env);
-        env->MakePropertyWritable(&frame);
-        env->propSetInt(env->getFramePropsRW(frame), kStampProperty, n, PROPAPPENDMODE_REPLACE);
-        return frame;
-    }
-    bool __stdcall GetParity(int n) override { return child_->GetParity(n); }
-    void __stdcall GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override {
-        child_->GetAudio(buf, start, count, env);
-    }
-    int __stdcall SetCacheHints(int, int) override { return 0; }
-    const VideoInfo& __stdcall GetVideoInfo() override { return child_->GetVideoInfo(); }
-
-private:
-    PClip child_;
-};
-
 // The AviSynth+ planes in VapourSynth's order: Y, U, V; R, G, B; the one
 // plane of a clip without a named format.
 std::vector<int> AviSynthPlanes(const VideoInfo& vi) {
@@ -259,7 +237,7 @@ VideoSeen AviSynthVideo(const Translation& t, const minihost::SourceClipOptions&
     env.LoadPlugin(gluetest::kCxxPlugin);
     VideoSeen seen;
     const minihost::Recorded source =
-        minihost::Record(minihost::Cache(PClip(new StampingClip(minihost::MakeSourceClip(clip)))));
+        minihost::Record(minihost::Cache(PClip(new velocitor::testing::StampingClip(minihost::MakeSourceClip(clip), kStampProperty))));
     const PClip retimed = AviSynthCall(env, t.avsFunction, source.clip, t.avsVideo, seen.refusal);
     if (!retimed) return seen;
     const VideoInfo& vi = retimed->GetVideoInfo();
