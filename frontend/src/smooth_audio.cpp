@@ -73,11 +73,22 @@ Plan PlanOf(const detail::ExactPosition& at, std::int64_t sampleCount) {
 void TouchedBlocks(const std::vector<Plan>& plans, std::int64_t run, std::int64_t block,
                    std::vector<std::int64_t>& blocks) {
     blocks.clear();
+    // Positions never fall, so the plans mostly come in block order: only
+    // blocks beyond the last one are added, and a sort is needed only where
+    // a narrower kernel after a wider one reaches back.
+    bool ordered = true;
     for (std::int64_t j = 0; j < run; ++j) {
         const Plan& plan = plans[static_cast<std::size_t>(j)];
         if (plan.kind == Kind::Silence) continue;
-        for (std::int64_t b = plan.lo / block; b <= plan.hi / block; ++b) blocks.push_back(b);
+        for (std::int64_t b = plan.lo / block; b <= plan.hi / block; ++b) {
+            if (!blocks.empty() && b <= blocks.back()) {
+                if (b < blocks.back()) ordered = false;
+                if (ordered) continue;
+            }
+            blocks.push_back(b);
+        }
     }
+    if (ordered) return;
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
 }
